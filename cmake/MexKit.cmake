@@ -1,0 +1,164 @@
+# Building one module: its host-free computation, its plug-ins for each host
+# that is present, and its tests.
+
+set(MEXKIT_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+set(MEXKIT_STANDIN_DIR ${CMAKE_BINARY_DIR}/standin)
+set(MEXKIT_OCTAVE_DIR ${CMAKE_BINARY_DIR}/octave)
+set(MEXKIT_MATLAB_DIR ${CMAKE_BINARY_DIR}/matlab)
+
+# File suffix MATLAB expects of a plug-in on this platform.
+if(WIN32)
+  set(MEXKIT_MEX_SUFFIX .mexw64)
+elseif(APPLE)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "arm64|aarch64")
+    set(MEXKIT_MEX_SUFFIX .mexmaca64)
+  else()
+    set(MEXKIT_MEX_SUFFIX .mexmaci64)
+  endif()
+else()
+  set(MEXKIT_MEX_SUFFIX .mexa64)
+endif()
+
+function(mexkit_sanitize target)
+  if(MEXKIT_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined
+                           -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# ---------------------------------------------------------------------------
+# Octave: the same sources built against Octave's own mex.h and libraries.
+set(MEXKIT_HAVE_OCTAVE OFF)
+if(MEXKIT_OCTAVE)
+  find_program(MEXKIT_MKOCTFILE mkoctfile)
+  find_program(MEXKIT_OCTAVE_CLI octave-cli)
+  if(MEXKIT_MKOCTFILE AND MEXKIT_OCTAVE_CLI)
+    execute_process(COMMAND ${MEXKIT_MKOCTFILE} -p OCTINCLUDEDIR
+                    OUTPUT_VARIABLE _oct_inc OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${MEXKIT_MKOCTFILE} -p OCTLIBDIR
+                    OUTPUT_VARIABLE _oct_lib OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(EXISTS "${_oct_inc}/mex.h")
+      set(MEXKIT_HAVE_OCTAVE ON)
+      set(MEXKIT_OCTAVE_INCLUDE "${_oct_inc}")
+      set(MEXKIT_OCTAVE_LIBDIR "${_oct_lib}")
+      find_library(MEXKIT_OCTINTERP octinterp HINTS "${_oct_lib}")
+      find_library(MEXKIT_OCTAVELIB octave HINTS "${_oct_lib}")
+    endif()
+  endif()
+endif()
+
+# ---------------------------------------------------------------------------
+# MATLAB: CMake's FindMatlab, 32-bit compatible array API, the project's own
+# version export (so MATLAB's c_mexapi_version is not linked in).
+set(MEXKIT_HAVE_MATLAB OFF)
+if(MEXKIT_MATLAB)
+  find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
+  if(Matlab_FOUND AND Matlab_MEX_LIBRARY AND Matlab_MX_LIBRARY)
+    set(MEXKIT_HAVE_MATLAB ON)
+  endif()
+endif()
+
+set(MEXKIT_HOST_SOURCES ${MEXKIT_ROOT}/host/version_export.cpp)
+
+# mexkit_add_module(NAME pyramidReduce
+#                   CORE  computation sources (host-free)
+#                   GATEWAY gateway source
+#                   HELP  help file)
+# Creates:
+#   <NAME>_core     static library of the computation (tests link it)
+#   <NAME>_standin  plug-in for the stand-in host: standin/<NAME>.mexa64
+#   <NAME>_octave   Octave MEX file octave/<NAME>.mex, when Octave is found
+#   <NAME>_matlab   MATLAB MEX file matlab/<NAME>.<mexext>, when MATLAB is found
+function(mexkit_add_module)
+  cmake_parse_arguments(M "" "NAME;GATEWAY;HELP" "CORE" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+
+  add_library(${M_NAME}_core STATIC ${M_CORE})
+  target_include_directories(${M_NAME}_core PUBLIC ${dir})
+  target_link_libraries(${M_NAME}_core PUBLIC mexkit_common)
+  set_target_properties(${M_NAME}_core PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                                  VISIBILITY_INLINES_HIDDEN ON)
+  mexkit_sanitize(${M_NAME}_core)
+
+  add_library(${M_NAME}_standin MODULE ${M_GATEWAY} ${MEXKIT_HOST_SOURCES})
+  target_link_libraries(${M_NAME}_standin PRIVATE ${M_NAME}_core mexkit_standin)
+  set_target_properties(${M_NAME}_standin PROPERTIES
+      OUTPUT_NAME ${M_NAME} PREFIX "" SUFFIX ${MEXKIT_MEX_SUFFIX}
+      LIBRARY_OUTPUT_DIRECTORY ${MEXKIT_STANDIN_DIR}
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT MEXKIT_SANITIZE)
+    target_link_options(${M_NAME}_standin PRIVATE -Wl,--no-undefined)
+  endif()
+  mexkit_sanitize(${M_NAME}_standin)
+
+  if(MEXKIT_HAVE_OCTAVE)
+    # Compiled from source rather than from <NAME>_core, so that a sanitizer
+    # build still produces plug-ins an ordinary octave-cli can load.
+    add_library(${M_NAME}_octave MODULE ${M_GATEWAY} ${M_CORE} ${MEXKIT_HOST_SOURCES}
+                ${MEXKIT_ROOT}/host/cpu_dispatch.cpp)
+    target_include_directories(${M_NAME}_octave PRIVATE ${dir} ${MEXKIT_ROOT}/host)
+    target_include_directories(${M_NAME}_octave SYSTEM PRIVATE ${MEXKIT_OCTAVE_INCLUDE})
+    target_compile_definitions(${M_NAME}_octave PRIVATE MEXKIT_HOST_OCTAVE)
+    target_link_libraries(${M_NAME}_octave PRIVATE ${MEXKIT_OCTINTERP} ${MEXKIT_OCTAVELIB})
+    set_target_properties(${M_NAME}_octave PROPERTIES
+        OUTPUT_NAME ${M_NAME} PREFIX "" SUFFIX .mex
+        LIBRARY_OUTPUT_DIRECTORY ${MEXKIT_OCTAVE_DIR}
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    configure_file(${dir}/${M_HELP} ${MEXKIT_OCTAVE_DIR}/${M_HELP} COPYONLY)
+  endif()
+
+  if(MEXKIT_HAVE_MATLAB)
+    add_library(${M_NAME}_matlab MODULE ${M_GATEWAY} ${M_CORE} ${MEXKIT_HOST_SOURCES}
+                ${MEXKIT_ROOT}/host/cpu_dispatch.cpp)
+    target_include_directories(${M_NAME}_matlab PRIVATE ${dir} ${MEXKIT_ROOT}/host)
+    target_include_directories(${M_NAME}_matlab SYSTEM PRIVATE ${Matlab_INCLUDE_DIRS})
+    target_compile_definitions(${M_NAME}_matlab PRIVATE
+        MEXKIT_HOST_MATLAB MATLAB_MEX_FILE MX_COMPAT_32)
+    target_link_libraries(${M_NAME}_matlab PRIVATE ${Matlab_MEX_LIBRARY} ${Matlab_MX_LIBRARY})
+    set_target_properties(${M_NAME}_matlab PROPERTIES
+        OUTPUT_NAME ${M_NAME} PREFIX "" SUFFIX .${Matlab_MEX_EXTENSION}
+        LIBRARY_OUTPUT_DIRECTORY ${MEXKIT_MATLAB_DIR}
+        RUNTIME_OUTPUT_DIRECTORY ${MEXKIT_MATLAB_DIR}
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    configure_file(${dir}/${M_HELP} ${MEXKIT_MATLAB_DIR}/${M_HELP} COPYONLY)
+  endif()
+endfunction()
+
+# mexkit_add_gtest(NAME test_x SOURCES ... LIBS ... [PLUGINS name ...])
+# A GoogleTest executable registered with CTest. PLUGINS are the modules whose
+# stand-in plug-ins the test loads: they are built first.
+function(mexkit_add_gtest)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;PLUGINS" ${ARGN})
+  if(NOT MEXKIT_TESTS)
+    return()
+  endif()
+  find_package(GTest REQUIRED)
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} mexkit_testing GTest::gtest_main)
+  foreach(p IN LISTS T_PLUGINS)
+    add_dependencies(${T_NAME} ${p}_standin)
+  endforeach()
+  mexkit_sanitize(${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS standin)
+endfunction()
+
+# mexkit_add_octave_test(NAME name SCRIPT file.m)
+# Runs a test script in a fresh octave-cli with the built Octave plug-ins and
+# the Octave test helpers on the path. A crash of Octave fails the test.
+function(mexkit_add_octave_test)
+  cmake_parse_arguments(T "" "NAME;SCRIPT" "" ${ARGN})
+  if(NOT MEXKIT_TESTS OR NOT MEXKIT_HAVE_OCTAVE)
+    return()
+  endif()
+  get_filename_component(script_dir ${T_SCRIPT} DIRECTORY)
+  get_filename_component(script_name ${T_SCRIPT} NAME_WE)
+  if(NOT IS_ABSOLUTE ${script_dir})
+    set(script_dir ${CMAKE_CURRENT_SOURCE_DIR}/${script_dir})
+  endif()
+  add_test(NAME ${T_NAME}
+           COMMAND ${MEXKIT_OCTAVE_CLI} --no-gui --norc --quiet --no-window-system --eval
+                   "addpath('${MEXKIT_OCTAVE_DIR}'); addpath('${MEXKIT_ROOT}/host/octave'); addpath('${script_dir}'); ${script_name}")
+  set_tests_properties(${T_NAME} PROPERTIES LABELS octave)
+endfunction()

@@ -1,0 +1,132 @@
+// Argument checks shared by every gateway. Each check either returns or
+// raises an error through the host with the id "<module>:<reason>" and a
+// message that says what was passed and what was expected. Nothing with a
+// destructor is alive when the host's error call runs: MATLAB leaves the
+// gateway by a long jump.
+//
+// Reasons used by every module:
+//   notEnoughInputs  fewer input arguments than the call needs
+//   notRealDouble    an argument that is not a real, full double array
+//   notMatrix        an N-D array where a 2-D matrix is read
+//   emptyArgument    an empty array where an element is read
+//   tooLarge         more elements than 32-bit positions can address
+//   tooShort         fewer elements than the call addresses
+#ifndef MEXKIT_HOST_GATEWAY_CHECKS_H
+#define MEXKIT_HOST_GATEWAY_CHECKS_H
+
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "mex_api.h"
+
+namespace mexkit {
+
+// Largest element count that 32-bit signed positions can address.
+constexpr size_t kMaxElements = 2147483647u;
+
+#if defined(__GNUC__)
+#define MEXKIT_PRINTF_FORMAT(f, a) [[gnu::format(printf, f, a)]]
+#else
+#define MEXKIT_PRINTF_FORMAT(f, a)
+#endif
+
+[[noreturn]] MEXKIT_PRINTF_FORMAT(3, 4) inline void raiseError(const char* module, const char* reason, const char* format, ...) {
+    char id[96];
+    snprintf(id, sizeof id, "%s:%s", module, reason);
+    char message[480];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    mexErrMsgIdAndTxt(id, "%s", message);
+    abort();  // not reached: the host's error call does not return
+}
+
+// A short description of an argument for error messages, e.g.
+// "a 3x4 complex single array" or "a 2x2x3 double array".
+inline void describeArray(const mxArray* array, char* text, size_t size) {
+    const int dims = static_cast<int>(mxGetNumberOfDimensions(array));
+    const char* sparse = mxIsSparse(array) ? "sparse " : "";
+    const char* complex = mxIsComplex(array) ? "complex " : "";
+    if (dims > 2) {
+        snprintf(text, size, "a %d-D %s%s%s array of %zu elements", dims, sparse, complex,
+                 mxGetClassName(array), static_cast<size_t>(mxGetNumberOfElements(array)));
+    } else {
+        snprintf(text, size, "a %zux%zu %s%s%s array", static_cast<size_t>(mxGetM(array)),
+                 static_cast<size_t>(mxGetN(array)), sparse, complex, mxGetClassName(array));
+    }
+}
+
+inline void requireInputs(const char* module, int nrhs, int needed, const char* usage) {
+    if (nrhs < needed) {
+        raiseError(module, "notEnoughInputs",
+                   "Expected %d input argument%s (%s), but got %d.", needed,
+                   needed == 1 ? "" : "s", usage, nrhs);
+    }
+}
+
+// position counts from 1, as the caller writes the arguments.
+inline void requireRealDouble(const char* module, const mxArray* array, int position,
+                              const char* name) {
+    if (!mxIsDouble(array) || mxIsComplex(array) || mxIsSparse(array)) {
+        char got[128];
+        describeArray(array, got, sizeof got);
+        raiseError(module, "notRealDouble",
+                   "Argument %d (%s) must be a real, full double array, but it is %s.", position,
+                   name, got);
+    }
+}
+
+inline void requireMatrix(const char* module, const mxArray* array, int position,
+                          const char* name) {
+    if (mxGetNumberOfDimensions(array) > 2) {
+        char got[128];
+        describeArray(array, got, sizeof got);
+        raiseError(module, "notMatrix", "Argument %d (%s) must be a 2-D matrix, but it is %s.",
+                   position, name, got);
+    }
+}
+
+inline void requireNonEmpty(const char* module, const mxArray* array, int position,
+                            const char* name) {
+    if (mxGetNumberOfElements(array) == 0) {
+        raiseError(module, "emptyArgument",
+                   "Argument %d (%s) must hold at least one element, but it is empty.", position,
+                   name);
+    }
+}
+
+inline void requireAddressable(const char* module, const mxArray* array, int position,
+                               const char* name) {
+    const size_t count = mxGetNumberOfElements(array);
+    if (count > kMaxElements) {
+        raiseError(module, "tooLarge",
+                   "Argument %d (%s) has %zu elements; at most %zu are supported.", position, name,
+                   count, kMaxElements);
+    }
+}
+
+// needed is the number of elements the call will address; what says why.
+inline void requireElements(const char* module, const mxArray* array, int position,
+                            const char* name, int64_t needed, const char* what) {
+    const size_t count = mxGetNumberOfElements(array);
+    if (needed > 0 && count < static_cast<uint64_t>(needed)) {
+        raiseError(module, "tooShort",
+                   "Argument %d (%s) has %zu elements, but %s needs at least %lld.", position,
+                   name, count, what, static_cast<long long>(needed));
+    }
+}
+
+// The usual first check of an argument that holds data: a real, full double
+// array that 32-bit positions can address.
+inline void requireRealDoubleData(const char* module, const mxArray* array, int position,
+                                  const char* name) {
+    requireRealDouble(module, array, position, name);
+    requireAddressable(module, array, position, name);
+}
+
+}  // namespace mexkit
+
+#endif

@@ -1,0 +1,353 @@
+// The stand-in host: the array library and error call that plug-ins import,
+// plus the loader that opens a plug-in and calls it. Plug-ins built for it
+// resolve mxGetPr, mxCreateDoubleMatrix_700 and the rest against this shared
+// library at load time, as they would against MATLAB's own.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "standin.h"
+
+using standin::ClassId;
+
+struct mxArray_tag {
+    ClassId id = ClassId::Double;
+    bool complex = false;
+    bool sparse = false;
+    bool backed = true;
+    std::vector<size_t> dims;
+    std::vector<double> real;  // storage of real double arrays only
+};
+
+namespace {
+
+std::atomic<size_t> g_liveArrays{0};
+
+// What the host keeps for the call in progress on this thread.
+struct CallContext {
+    std::vector<std::string> hostCalls;
+    std::vector<standin::MemoryEvent> memory;
+    std::unordered_map<void*, size_t> scratch;  // live mxMalloc blocks
+    std::unordered_set<mxArray*> created;       // arrays created by the call
+    size_t invalidFrees = 0;
+};
+
+thread_local CallContext* t_call = nullptr;
+
+// Thrown by mexErrMsgIdAndTxt, caught by Plugin::call.
+struct GatewayError {
+    std::string id;
+    std::string message;
+};
+
+void trace(const char* name) {
+    if (t_call != nullptr) t_call->hostCalls.emplace_back(name);
+}
+
+size_t product(const std::vector<size_t>& dims) {
+    size_t n = 1;
+    for (size_t d : dims) n *= d;
+    return n;
+}
+
+mxArray* newArray(ClassId id, std::vector<size_t> dims, bool complex, bool sparse, bool backed) {
+    while (dims.size() > 2 && dims.back() == 1) dims.pop_back();
+    while (dims.size() < 2) dims.push_back(dims.empty() ? 0 : 1);
+    auto* array = new mxArray_tag;
+    array->id = id;
+    array->complex = complex;
+    array->sparse = sparse;
+    array->backed = backed;
+    array->dims = std::move(dims);
+    if (id == ClassId::Double && !complex && !sparse && backed) {
+        array->real.assign(product(array->dims), 0.0);
+    }
+    ++g_liveArrays;
+    return array;
+}
+
+void destroyArray(mxArray* array) {
+    if (array == nullptr) return;
+    delete array;
+    --g_liveArrays;
+}
+
+const char* className(ClassId id) {
+    switch (id) {
+        case ClassId::Double: return "double";
+        case ClassId::Single: return "single";
+        case ClassId::Int8: return "int8";
+        case ClassId::UInt8: return "uint8";
+        case ClassId::Int16: return "int16";
+        case ClassId::UInt16: return "uint16";
+        case ClassId::Int32: return "int32";
+        case ClassId::UInt32: return "uint32";
+        case ClassId::Int64: return "int64";
+        case ClassId::UInt64: return "uint64";
+        case ClassId::Logical: return "logical";
+        case ClassId::Char: return "char";
+        case ClassId::Cell: return "cell";
+        case ClassId::Struct: return "struct";
+        case ClassId::Function: return "function_handle";
+    }
+    return "unknown";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The array library, as plug-ins import it.
+
+extern "C" {
+
+double* mxGetPr(const mxArray* array) {
+    trace("mxGetPr");
+    if (array->real.empty()) return nullptr;
+    return const_cast<double*>(array->real.data());
+}
+
+size_t mxGetM(const mxArray* array) {
+    trace("mxGetM");
+    return array->dims[0];
+}
+
+size_t mxGetN(const mxArray* array) {
+    trace("mxGetN");
+    size_t n = 1;
+    for (size_t i = 1; i < array->dims.size(); ++i) n *= array->dims[i];
+    return n;
+}
+
+size_t mxGetNumberOfElements(const mxArray* array) {
+    trace("mxGetNumberOfElements");
+    return product(array->dims);
+}
+
+int mxGetNumberOfDimensions_700(const mxArray* array) {
+    trace("mxGetNumberOfDimensions");
+    return static_cast<int>(array->dims.size());
+}
+
+bool mxIsDouble(const mxArray* array) {
+    trace("mxIsDouble");
+    return array->id == ClassId::Double;
+}
+
+bool mxIsComplex(const mxArray* array) {
+    trace("mxIsComplex");
+    return array->complex;
+}
+
+bool mxIsSparse(const mxArray* array) {
+    trace("mxIsSparse");
+    return array->sparse;
+}
+
+const char* mxGetClassName(const mxArray* array) {
+    trace("mxGetClassName");
+    return className(array->id);
+}
+
+mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity) {
+    trace("mxCreateDoubleMatrix");
+    if (rows < 0 || columns < 0) {
+        mexErrMsgIdAndTxt("standin:negativeDimension",
+                          "mxCreateDoubleMatrix was asked for a %d x %d array.", rows, columns);
+    }
+    mxArray* array = newArray(ClassId::Double,
+                              {static_cast<size_t>(rows), static_cast<size_t>(columns)},
+                              complexity == mxCOMPLEX, false, true);
+    if (t_call != nullptr) t_call->created.insert(array);
+    return array;
+}
+
+void* mxMalloc(size_t bytes) {
+    trace("mxMalloc");
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block == nullptr) mexErrMsgIdAndTxt("standin:outOfMemory", "mxMalloc(%zu) failed.", bytes);
+    if (t_call != nullptr) {
+        t_call->scratch.emplace(block, bytes);
+        t_call->memory.push_back({standin::MemoryEvent::Malloc, block, bytes});
+    }
+    return block;
+}
+
+void mxFree(void* pointer) {
+    trace("mxFree");
+    if (pointer == nullptr) return;
+    if (t_call != nullptr) {
+        auto it = t_call->scratch.find(pointer);
+        if (it == t_call->scratch.end()) {
+            ++t_call->invalidFrees;  // not ours: do not hand it to free()
+            return;
+        }
+        t_call->memory.push_back({standin::MemoryEvent::Free, pointer, it->second});
+        t_call->scratch.erase(it);
+    }
+    std::free(pointer);
+}
+
+void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
+    trace("mexErrMsgIdAndTxt");
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    throw GatewayError{id, message};
+}
+
+}  // extern "C"
+
+// ---------------------------------------------------------------------------
+// Test-side arrays.
+
+namespace standin {
+
+Array::~Array() { destroyArray(array_); }
+
+Array::Array(Array&& other) noexcept : array_(other.array_) { other.array_ = nullptr; }
+
+Array& Array::operator=(Array&& other) noexcept {
+    if (this != &other) {
+        destroyArray(array_);
+        array_ = other.array_;
+        other.array_ = nullptr;
+    }
+    return *this;
+}
+
+Array Array::doublesNd(const std::vector<size_t>& dims, const std::vector<double>& values) {
+    Array array(newArray(ClassId::Double, dims, false, false, true));
+    if (!values.empty()) {
+        if (values.size() != array.array_->real.size()) {
+            throw std::invalid_argument("standin::Array: value count does not match the shape");
+        }
+        array.array_->real = values;
+    }
+    return array;
+}
+
+Array Array::doubles(size_t rows, size_t cols, const std::vector<double>& values) {
+    return doublesNd({rows, cols}, values);
+}
+
+Array Array::scalar(double value) { return doubles(1, 1, {value}); }
+
+Array Array::column(const std::vector<double>& values) {
+    return doubles(values.size(), 1, values);
+}
+
+Array Array::ofClass(ClassId id, const std::vector<size_t>& dims, bool complex, bool sparse) {
+    return Array(newArray(id, dims, complex, sparse, true));
+}
+
+Array Array::unbacked(const std::vector<size_t>& dims) {
+    return Array(newArray(ClassId::Double, dims, false, false, false));
+}
+
+Array Array::adopt(mxArray* array) { return Array(array); }
+
+std::vector<size_t> Array::dims() const { return array_->dims; }
+size_t Array::rows() const { return array_->dims[0]; }
+size_t Array::cols() const { return product(array_->dims) / (rows() == 0 ? 1 : rows()); }
+size_t Array::numel() const { return product(array_->dims); }
+double* Array::data() const { return array_->real.empty() ? nullptr : array_->real.data(); }
+std::vector<double> Array::values() const { return array_->real; }
+
+size_t liveArrays() { return g_liveArrays.load(); }
+
+// ---------------------------------------------------------------------------
+// The loader.
+
+Plugin::Plugin(const std::string& path) : path_(path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        throw std::runtime_error("cannot load plug-in " + path + ": " + dlerror());
+    }
+    entry_ = reinterpret_cast<Entry>(dlsym(handle_, "mexFunction"));
+    using VersionFn = void (*)(uint32_t*, uint32_t*);
+    auto version = reinterpret_cast<VersionFn>(dlsym(handle_, "mexfilerequiredapiversion"));
+    if (entry_ == nullptr || version == nullptr) {
+        dlclose(handle_);
+        throw std::runtime_error("plug-in " + path +
+                                 " must export mexFunction and mexfilerequiredapiversion");
+    }
+    uint32_t release = 0;
+    uint32_t arrayApi = 0;
+    version(&release, &arrayApi);
+    if (release != 0x2019b || arrayApi != 0x07000000) {
+        dlclose(handle_);
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "plug-in %s asks for API version (0x%x, 0x%x); expected (0x2019b, 0x7000000)",
+                      path.c_str(), release, arrayApi);
+        throw std::runtime_error(text);
+    }
+}
+
+Plugin::~Plugin() {
+    if (handle_ != nullptr) dlclose(handle_);
+}
+
+CallResult Plugin::call(int nlhs, const std::vector<const Array*>& args) const {
+    CallResult result;
+    CallContext context;
+    const int nrhs = static_cast<int>(args.size());
+    const size_t slots = nlhs > 1 ? static_cast<size_t>(nlhs) : 1;
+    // Exactly as many argument handles and result slots as the host owes the
+    // gateway, on the heap, so that the sanitizer build sees any access past them.
+    std::unique_ptr<const mxArray*[]> prhs(new const mxArray*[args.size()]);
+    for (size_t i = 0; i < args.size(); ++i) prhs[i] = args[i]->get();
+    std::unique_ptr<mxArray*[]> plhs(new mxArray*[slots]());
+
+    CallContext* outer = t_call;
+    t_call = &context;
+    try {
+        entry_(nlhs, plhs.get(), nrhs, prhs.get());
+        result.ok = true;
+    } catch (const GatewayError& error) {
+        result.ok = false;
+        result.id = error.id;
+        result.message = error.message;
+    }
+    t_call = outer;
+
+    if (result.ok) {
+        for (size_t i = 0; i < slots; ++i) {
+            if (plhs[i] != nullptr) context.created.erase(plhs[i]);
+            result.outputs.push_back(Array::adopt(plhs[i]));
+        }
+    } else {
+        result.outputs.resize(slots);  // a failed call hands back nothing
+    }
+    // Whatever the call created and did not hand back is the host's to free.
+    for (mxArray* array : context.created) destroyArray(array);
+    result.scratchLeft = context.scratch.size();
+    for (auto& block : context.scratch) std::free(block.first);
+    result.hostCalls = std::move(context.hostCalls);
+    result.memory = std::move(context.memory);
+    result.invalidFrees = context.invalidFrees;
+    return result;
+}
+
+std::string pluginPath(const std::string& module) {
+    const char* dir = std::getenv("MEXKIT_STANDIN_DIR");
+#ifdef MEXKIT_DEFAULT_STANDIN_DIR
+    if (dir == nullptr || dir[0] == '\0') dir = MEXKIT_DEFAULT_STANDIN_DIR;
+#endif
+    if (dir == nullptr) dir = ".";
+    return std::string(dir) + "/" + module + MEXKIT_PLUGIN_SUFFIX;
+}
+
+}  // namespace standin

@@ -1,0 +1,132 @@
+// The host binding itself: the truncating conversion, the loader's export and
+// version checks, and the stand-in host's bookkeeping of slots and memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+#include "cpu_dispatch.h"
+#include "standin.h"
+#include "trunc.h"
+
+using standin::Array;
+using standin::MemoryEvent;
+using standin::Plugin;
+
+namespace {
+
+std::string fixture(const char* variant) {
+    return std::string(FIXTURE_DIR) + "/fixture_" + variant + FIXTURE_SUFFIX;
+}
+
+TEST(TruncToInt32, TruncatesTowardZeroAndMapsTheRestToInt32Min) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double in;
+        int32_t out;
+    } cases[] = {
+        {0.0, 0},           {-0.0, 0},          {2.9, 2},
+        {-0.5, 0},          {-2.9, -2},         {1.0, 1},
+        {4.9, 4},           {2147483647.0, INT32_MAX},
+        {2147483647.9, INT32_MAX},              {2147483648.0, INT32_MIN},
+        {-2147483648.0, INT32_MIN},             {-2147483648.9, INT32_MIN},
+        {-2147483649.0, INT32_MIN},             {1e300, INT32_MIN},
+        {-1e300, INT32_MIN}, {inf, INT32_MIN},  {-inf, INT32_MIN},
+        {std::nan(""), INT32_MIN},              {5e-324, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mexkit::truncToInt32(c.in), c.out) << "input " << c.in;
+    }
+}
+
+TEST(LowInt32, KeepsTheLowBitsAsTwosComplement) {
+    EXPECT_EQ(mexkit::lowInt32(0), 0);
+    EXPECT_EQ(mexkit::lowInt32(480), 480);
+    EXPECT_EQ(mexkit::lowInt32(0x7fffffffu), INT32_MAX);
+    EXPECT_EQ(mexkit::lowInt32(0x80000000u), INT32_MIN);
+    EXPECT_EQ(mexkit::lowInt32(0xffffffffu), -1);
+    EXPECT_EQ(mexkit::lowInt32(size_t(0x100000005ull)), 5);
+}
+
+TEST(Loader, RejectsPluginsWithoutTheExportsOrWithAnotherVersion) {
+    EXPECT_NO_THROW(Plugin{fixture("good")});
+    EXPECT_THROW(Plugin{fixture("no_version")}, std::runtime_error);
+    try {
+        Plugin p(fixture("wrong_version"));
+        FAIL() << "a plug-in asking for another array API was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("0x8000000"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(Plugin{"/nonexistent/plugin.mexa64"}, std::runtime_error);
+}
+
+TEST(StandinHost, AnErrorReachesTheCallerAndLeavesNothingBehind) {
+    Plugin p(fixture("good"));
+    Array action = Array::scalar(1);
+    const size_t before = standin::liveArrays();
+    auto r = p.call(1, {&action});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.id, "fixture:failed");
+    EXPECT_EQ(r.message, "Failed on purpose after 2 allocations.");
+    EXPECT_EQ(r.scratchLeft, 2u);  // the host reclaims them, as MATLAB does
+    ASSERT_EQ(r.outputs.size(), 1u);
+    EXPECT_FALSE(r.outputs[0]);
+    EXPECT_EQ(standin::liveArrays(), before);
+}
+
+TEST(StandinHost, OffersMaxOfNlhsAndOneSlotsAndLogsMemoryInOrder) {
+    Plugin p(fixture("good"));
+    Array action = Array::scalar(2);
+    for (int nlhs : {0, 1, 2, 3}) {
+        auto r = p.call(nlhs, {&action});
+        ASSERT_TRUE(r.ok) << r.message;
+        const size_t slots = nlhs > 1 ? nlhs : 1;
+        ASSERT_EQ(r.outputs.size(), slots);
+        for (size_t i = 0; i < slots; ++i) {
+            ASSERT_TRUE(r.outputs[i]);
+            EXPECT_EQ(r.outputs[i].values()[0], double(i));
+        }
+        ASSERT_EQ(r.memory.size(), 4u);
+        EXPECT_EQ(r.memory[0].kind, MemoryEvent::Malloc);
+        EXPECT_EQ(r.memory[0].bytes, 8u);
+        EXPECT_EQ(r.memory[1].bytes, 24u);
+        EXPECT_EQ(r.memory[2].kind, MemoryEvent::Free);
+        EXPECT_EQ(r.memory[2].pointer, r.memory[0].pointer);
+        EXPECT_EQ(r.memory[3].pointer, r.memory[1].pointer);
+        EXPECT_EQ(r.scratchLeft, 0u);
+        EXPECT_EQ(r.invalidFrees, 0u);
+    }
+    Array keep = Array::scalar(3);
+    EXPECT_EQ(p.call(0, {&keep}).scratchLeft, 1u);
+}
+
+TEST(StandinHost, ArgumentChecksNameTheProblem) {
+    Plugin p(fixture("good"));
+    auto none = p.call(0, {});
+    EXPECT_EQ(none.id, "fixture:notEnoughInputs");
+    Array single = Array::ofClass(standin::ClassId::Single, {2, 3});
+    auto bad = p.call(0, {&single});
+    EXPECT_EQ(bad.id, "fixture:notRealDouble");
+    EXPECT_EQ(bad.message,
+              "Argument 1 (action) must be a real, full double array, but it is a 2x3 single "
+              "array.");
+    Array empty = Array::doubles(0, 3);
+    EXPECT_EQ(p.call(0, {&empty}).id, "fixture:emptyArgument");
+}
+
+TEST(Dispatch, ReferenceSettingIsHonoured) {
+    // MEXKIT_REFERENCE is read once per process; the test suite runs once
+    // with it set and once without.
+    const char* value = std::getenv("MEXKIT_REFERENCE");
+    const bool set = value != nullptr && value[0] != '\0' && std::string(value) != "0";
+#if defined(MEXKIT_FORCE_REFERENCE)
+    EXPECT_TRUE(mexkit::referenceForced());
+#else
+    EXPECT_EQ(mexkit::referenceForced(), set);
+#endif
+    EXPECT_EQ(mexkit::useAvx2(), !mexkit::referenceForced() && mexkit::cpuHasAvx2());
+}
+
+}  // namespace
