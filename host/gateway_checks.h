@@ -98,13 +98,18 @@ inline void requireNonEmpty(const char* module, const mxArray* array, int positi
     }
 }
 
+// Rejects arrays that 32-bit positions cannot address: 2^31 elements or
+// more, or a row or column count of 2^31 or more (possible when empty).
 inline void requireAddressable(const char* module, const mxArray* array, int position,
                                const char* name) {
     const size_t count = mxGetNumberOfElements(array);
-    if (count > kMaxElements) {
+    const size_t rows = mxGetM(array);
+    const size_t columns = mxGetN(array);
+    if (count > kMaxElements || rows > kMaxElements || columns > kMaxElements) {
         raiseError(module, "tooLarge",
-                   "Argument %d (%s) has %zu elements; at most %zu are supported.", position, name,
-                   count, kMaxElements);
+                   "Argument %d (%s) is %zux%zu with %zu elements; at most %zu rows, columns and "
+                   "elements are supported.",
+                   position, name, rows, columns, count, kMaxElements);
     }
 }
 

@@ -1,0 +1,37 @@
+%PYRAMIDREDUCE  Halve a 2-D array with a six-tap binomial low-pass filter.
+%   B = pyramidReduce(A) filters the real double matrix A with the binomial
+%   kernel [1 5 10 10 5 1]/32 along each row, keeps every second column,
+%   then does the same along each column and keeps every second row. B is
+%   floor(M/2) x floor(N/2) for an M x N input A, and every element of B is
+%   a single-precision value stored as double.
+%
+%   The work is done in single precision: A is rounded to single first
+%   (values beyond its range become +-Inf), the two taps that share a weight
+%   are added in single precision, and the weighted sums are formed in double
+%   and rounded to single. Near the edges the taps that fall outside the
+%   array are dropped and the remaining weights renormalised (10 10 5 1 / 26
+%   at the start, 1 5 10 10 / 26 or 1 5 10 10 5 / 31 at the end).
+%
+%   If A has fewer than 11 rows or fewer than 11 columns, B is an exact copy
+%   of A (same size, same bits, no rounding).
+%
+%   Input:
+%     A  real, full double matrix, M x N (2-D), fewer than 2^31 elements.
+%   Output:
+%     B  double matrix, floor(M/2) x floor(N/2), or A itself when M < 11 or
+%        N < 11.
+%
+%   Errors (identifier: cause):
+%     pyramidReduce:notEnoughInputs  called without an argument
+%     pyramidReduce:notRealDouble    A is not a real, full double array
+%                                    (single, integer, logical, char, cell,
+%                                    struct, complex or sparse)
+%     pyramidReduce:notMatrix        A has more than two dimensions
+%     pyramidReduce:tooLarge         A has 2^31 or more elements
+%
+%   Example:
+%     A = repmat(0:11, 11, 1);     % 11 x 12, A(r, c) = c - 1
+%     B = pyramidReduce(A);        % 5 x 6
+%     B(1, :)                      % 23/26 2.5 4.5 6.5 8.5 263/26, in single
+%
+%   See also packMapStack, localMaximaStats, conv2.

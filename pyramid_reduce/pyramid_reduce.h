@@ -1,0 +1,31 @@
+// Halving a single-precision 2-D array with the binomial six-tap low-pass
+// filter 1 5 10 10 5 1, one direction at a time. Host-free.
+//
+// Arrays are column-major: element (row r, column c) of an H x W array is at
+// r + c*H. Pair sums of equal-weight taps are formed in single precision;
+// everything else is double precision, rounded to single only when stored.
+#ifndef MEXKIT_PYRAMID_REDUCE_H
+#define MEXKIT_PYRAMID_REDUCE_H
+
+#include <stdint.h>
+
+// destination[i] = source[i] rounded to single precision (nearest-even).
+void double2float(const double* source, float* destination, int32_t count);
+// destination[i] = source[i] widened exactly to double.
+void float2double(const float* source, double* destination, int32_t count);
+
+// Filters every row of the H x W source (H = rows, W = columns) and keeps
+// every second position: the result is H x floor(W/2).
+void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows);
+// Filters every column of the H x W source and keeps every second position:
+// the result is floor(H/2) x W, columns without gaps.
+void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows);
+
+// The literal scalar loops that define the results; the functions above give
+// the same bits and may take a faster path.
+namespace pyramid_reference {
+void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows);
+void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows);
+}  // namespace pyramid_reference
+
+#endif

@@ -1,0 +1,50 @@
+// B = pyramidReduce(A): A halved in both directions through the six-tap
+// filter in single precision; arrays under 11 rows or columns come back as an
+// exact copy.
+#include <stdint.h>
+#include <string.h>
+
+#include "gateway_checks.h"
+#include "mex_api.h"
+#include "pyramid_reduce.h"
+#include "trunc.h"
+
+namespace {
+const char* const kModule = "pyramidReduce";
+}
+
+MEXKIT_GATEWAY {
+    (void)nlhs;
+    // Check the arguments before anything is allocated or created.
+    mexkit::requireInputs(kModule, nrhs, 1, "B = pyramidReduce(A)");
+    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "A");
+    mexkit::requireMatrix(kModule, prhs[0], 1, "A");
+
+    const int32_t n = mexkit::lowInt32(mxGetN(prhs[0]));
+    const int32_t m = mexkit::lowInt32(mxGetM(prhs[0]));
+
+    if (n < 11 || m < 11) {
+        plhs[0] = mxCreateDoubleMatrix(m, n, mxREAL);
+        double* out = mxGetPr(plhs[0]);
+        const double* in = mxGetPr(prhs[0]);
+        const size_t bytes = static_cast<size_t>(m) * static_cast<size_t>(n) * sizeof(double);
+        if (bytes > 0) memcpy(out, in, bytes);
+        return;
+    }
+
+    const int32_t halfM = m / 2;
+    const int32_t halfN = n / 2;
+    float* single = static_cast<float*>(mxMalloc(static_cast<size_t>(m) * n * sizeof(float)));
+    float* half = static_cast<float*>(mxMalloc(static_cast<size_t>(m) * halfN * sizeof(float)));
+    float* reduced =
+        static_cast<float*>(mxMalloc(static_cast<size_t>(halfM) * halfN * sizeof(float)));
+    const double* in = mxGetPr(prhs[0]);
+    double2float(in, single, m * n);
+    lowPass6xDecX(single, half, n, m);
+    lowPass6yDecY(half, reduced, halfN, m);
+    plhs[0] = mxCreateDoubleMatrix(halfM, halfN, mxREAL);
+    float2double(reduced, mxGetPr(plhs[0]), halfM * halfN);
+    mxFree(single);
+    mxFree(half);
+    mxFree(reduced);
+}

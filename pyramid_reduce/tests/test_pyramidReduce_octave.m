@@ -1,0 +1,42 @@
+% pyramidReduce from Octave: the key results and the errors, with the session
+% still running after every rejected call.
+1;
+
+% Copy path: same shape and bits.
+for shape = {[10 100], [100 10], [0 0], [0 15], [15 0]}
+  A = rand(shape{1});
+  B = pyramidReduce(A);
+  assert(size(B), size(A));
+  mexkit_assert_bits(B, A);
+end
+mexkit_assert_bits(pyramidReduce(0.1 * ones(10)), 0.1 * ones(10));
+
+% Reduce path.
+assert(size(pyramidReduce(zeros(11, 11))), [5 5]);
+assert(size(pyramidReduce(zeros(11, 12))), [5 6]);
+assert(size(pyramidReduce(zeros(12, 13))), [6 6]);
+mexkit_assert_bits(pyramidReduce(0.1 * ones(11)), double(single(0.1)) * ones(5));
+
+A = repmat(0:11, 11, 1);             % element (r, c) = c
+expected = double(single([23/26 2.5 4.5 6.5 8.5 263/26]));
+mexkit_assert_bits(pyramidReduce(A), repmat(expected, 5, 1));
+A = repmat((0:10)', 1, 12);          % element (r, c) = r
+expected = double(single([23/26; 2.5; 4.5; 6.5; 261/31]));
+mexkit_assert_bits(pyramidReduce(A), repmat(expected, 1, 6));
+
+A = ones(12);
+A(6, 6) = 1e40;
+B = pyramidReduce(A);
+assert(all(isinf(B(2:4, 2:4))(:)));
+assert(B(1, 1), 1);
+
+% Bad input: an Octave error with the module's id, and the session goes on.
+mexkit_expect_error(@() pyramidReduce(), 'pyramidReduce:notEnoughInputs');
+bad = {single(ones(12)), int32(ones(12)), uint8(ones(12)), true(12), 'abcdefghijkl', ...
+       {1}, struct('a', 1), complex(ones(12), 1), sparse(ones(12)), @sin};
+for k = 1:numel(bad)
+  mexkit_expect_error(@() pyramidReduce(bad{k}), 'pyramidReduce:notRealDouble');
+end
+mexkit_expect_error(@() pyramidReduce(ones(12, 12, 2)), 'pyramidReduce:notMatrix');
+
+disp('pyramidReduce Octave tests passed');

@@ -1,0 +1,129 @@
+// The two filter passes on single-precision lines and arrays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "pyramid_reduce.h"
+#include "test_support.h"
+
+using mexkit_test::sameBits;
+
+namespace {
+
+// One line through lowPass6yDecY (a single column) and through lowPass6xDecX
+// (a single row); both must give the same outputs.
+std::vector<float> reduceLine(const std::vector<float>& line) {
+    const int32_t L = static_cast<int32_t>(line.size());
+    std::vector<float> viaY(L / 2, -1.0f);
+    std::vector<float> viaX(L / 2, -2.0f);
+    lowPass6yDecY(line.data(), viaY.data(), 1, L);
+    lowPass6xDecX(line.data(), viaX.data(), L, 1);
+    EXPECT_TRUE(sameBits(viaY, viaX)) << "row and column filters disagree for L = " << L;
+    return viaY;
+}
+
+std::vector<float> ramp(int L) {
+    std::vector<float> u(L);
+    for (int t = 0; t < L; ++t) u[t] = static_cast<float>(t);
+    return u;
+}
+
+std::vector<float> singles(const std::vector<double>& values) {
+    std::vector<float> out;
+    for (double v : values) out.push_back(static_cast<float>(v));
+    return out;
+}
+
+TEST(ReduceFilter, RampsGiveTheKernelsOfEachLineLength) {
+    const struct {
+        int L;
+        std::vector<double> expected;
+    } cases[] = {
+        {2, {0.5}},
+        {3, {1.0}},
+        {4, {23.0 / 26, 55.0 / 26}},
+        {5, {23.0 / 26, 75.0 / 31}},
+        {11, {23.0 / 26, 2.5, 4.5, 6.5, 261.0 / 31}},
+        {12, {23.0 / 26, 2.5, 4.5, 6.5, 8.5, 263.0 / 26}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(sameBits(singles(c.expected), reduceLine(ramp(c.L)))) << "L = " << c.L;
+    }
+}
+
+TEST(ReduceFilter, ImpulseShowsTheWeights) {
+    std::vector<float> u(12, 0.0f);
+    u[5] = 32.0f;
+    EXPECT_TRUE(sameBits(singles({0, 1, 10, 5, 0, 0}), reduceLine(u)));
+}
+
+TEST(ReduceFilter, ConstantLinesComeBackExactlyUnlessPairSumsOverflow) {
+    for (int L = 2; L <= 16; ++L) {
+        for (float c : {0.1f, -3.75f, 1e-40f, 1.5e38f}) {
+            const std::vector<float> out = reduceLine(std::vector<float>(L, c));
+            const bool overflows = 2.0 * c > std::numeric_limits<float>::max() && L != 3;
+            const float expected = overflows ? std::numeric_limits<float>::infinity() : c;
+            EXPECT_TRUE(sameBits(std::vector<float>(L / 2, expected), out))
+                << "L = " << L << ", c = " << c;
+        }
+    }
+    // 2e38: every pair sum overflows, the three-sample kernel does not.
+    EXPECT_TRUE(sameBits({std::numeric_limits<float>::infinity()}, reduceLine({2e38f, 2e38f})));
+    EXPECT_TRUE(sameBits({2e38f}, reduceLine({2e38f, 2e38f, 2e38f})));
+    EXPECT_TRUE(sameBits(std::vector<float>(6, std::numeric_limits<float>::infinity()),
+                         reduceLine(std::vector<float>(12, 2e38f))));
+}
+
+TEST(ReduceFilter, RowPassIsTheTransposeOfTheColumnPass) {
+    for (int H : {1, 2, 3, 7, 11, 17}) {
+        for (int W : {2, 3, 4, 5, 6, 11, 12, 19}) {
+            const std::vector<float> a = mexkit_test::mixedFloats(size_t(H) * W, 100 * H + W);
+            std::vector<float> t(a.size());
+            for (int r = 0; r < H; ++r)
+                for (int c = 0; c < W; ++c) t[c + r * W] = a[r + c * H];
+            std::vector<float> x(size_t(H) * (W / 2));
+            std::vector<float> y(size_t(W / 2) * H);
+            lowPass6xDecX(a.data(), x.data(), W, H);  // H x W/2
+            lowPass6yDecY(t.data(), y.data(), H, W);  // W/2 x H
+            std::vector<float> yt(x.size());
+            for (int k = 0; k < W / 2; ++k)
+                for (int r = 0; r < H; ++r) yt[r + k * H] = y[k + r * (W / 2)];
+            EXPECT_TRUE(sameBits(yt, x)) << H << " x " << W;
+        }
+    }
+}
+
+TEST(ReduceFilter, NoLinesLeavesTheDestinationUntouched) {
+    std::vector<float> src(64, 1.0f);
+    std::vector<float> dst(64, 7.0f);
+    lowPass6xDecX(src.data(), dst.data(), 12, 0);
+    lowPass6xDecX(src.data(), dst.data(), 12, -3);
+    lowPass6yDecY(src.data(), dst.data(), 0, 12);
+    lowPass6yDecY(src.data(), dst.data(), -1, 12);
+    EXPECT_TRUE(sameBits(std::vector<float>(64, 7.0f), dst));
+}
+
+TEST(Conversions, RoundToSingleAndWidenExactly) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> in = {0.1, -0.0, 1e40, -1e40, 1e-50, std::nan(""), 3.0, inf};
+    std::vector<float> f(in.size());
+    double2float(in.data(), f.data(), static_cast<int32_t>(in.size()));
+    EXPECT_EQ(f[0], 0.1f);
+    EXPECT_TRUE(std::signbit(f[1]) && f[1] == 0.0f);
+    EXPECT_EQ(f[2], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(f[3], -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(f[4], 0.0f);
+    EXPECT_TRUE(std::isnan(f[5]));
+    std::vector<double> back(in.size(), 9.0);
+    float2double(f.data(), back.data(), static_cast<int32_t>(f.size()));
+    for (size_t i = 0; i < f.size(); ++i) {
+        EXPECT_EQ(mexkit_test::bitsOf(back[i]), mexkit_test::bitsOf(static_cast<double>(f[i])));
+    }
+    double2float(in.data(), f.data(), 0);
+    float2double(f.data(), back.data(), -1);  // zero or negative counts do nothing
+    EXPECT_EQ(back[0], static_cast<double>(0.1f));
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds and runs every test suite:
+#   1. the Release build, warnings as errors: the computations, the plug-ins
+#      through the stand-in host, and the Octave tests when octave-cli exists;
+#   2. the same stand-in tests again with the reference paths forced
+#      (MEXKIT_REFERENCE=1), so both paths are exercised end to end;
+#   3. a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer).
+# Usage: scripts/test_all.sh [build-dir-prefix]   (default: build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+prefix=${1:-$root/build}
+jobs=$(nproc 2>/dev/null || echo 2)
+step() { printf '\n==> %s\n' "$*"; }
+
+if ! command -v octave-cli >/dev/null 2>&1; then
+  if [ -n "${CI:-}" ]; then
+    echo "octave-cli is missing; in CI the Octave tests must run (.ci/run installs Octave)." >&2
+    exit 1
+  fi
+  echo "note: octave-cli not found; the Octave tests are skipped" >&2
+fi
+
+step "configure and build $prefix (Release, -Werror)"
+cmake -S "$root" -B "$prefix" -DCMAKE_BUILD_TYPE=Release -DMEXKIT_WERROR=ON >/dev/null
+cmake --build "$prefix" -j "$jobs"
+
+step "tests: computations, stand-in host and Octave"
+ctest --test-dir "$prefix" --output-on-failure -j "$jobs"
+
+step "tests again with the reference paths forced (MEXKIT_REFERENCE=1)"
+MEXKIT_REFERENCE=1 ctest --test-dir "$prefix" --output-on-failure -j "$jobs" -L standin
+
+step "configure and build $prefix-sanitize (ASan + UBSan)"
+cmake -S "$root" -B "$prefix-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEXKIT_WERROR=ON \
+      -DMEXKIT_SANITIZE=ON -DMEXKIT_OCTAVE=OFF >/dev/null
+cmake --build "$prefix-sanitize" -j "$jobs"
+
+step "tests under the sanitizers"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$prefix-sanitize" --output-on-failure -j "$jobs"
