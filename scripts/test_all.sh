@@ -38,3 +38,8 @@ cmake --build "$prefix-sanitize" -j "$jobs"
 step "tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$prefix-sanitize" --output-on-failure -j "$jobs"
+
+if [ -f "$root/scripts/test_reliability.sh" ]; then
+  step "reliability: bad-input matrix, fuzzing, valgrind, thread safety"
+  bash "$root/scripts/test_reliability.sh" "$prefix"
+fi
