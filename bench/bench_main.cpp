@@ -1,0 +1,116 @@
+// The benchmark binary's entry: runs every registered benchmark, then prints
+// one table with each figure as GB/s and as a fraction of the memcpy of its
+// group measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+
+namespace mexkit_bench {
+
+namespace {
+
+std::set<std::string>& registeredGroups() {
+    static std::set<std::string> groups;
+    return groups;
+}
+
+// A buffer touched once so that page faults stay out of the timed loop.
+std::unique_ptr<unsigned char[]> touchedBuffer(size_t bytes) {
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[bytes]);
+    std::memset(buffer.get(), 1, bytes);
+    return buffer;
+}
+
+}  // namespace
+
+void registerBaselines(const std::string& group, size_t bytes) {
+    if (!registeredGroups().insert(group).second) return;
+    benchmark::RegisterBenchmark((group + "/memcpy").c_str(), [bytes](benchmark::State& state) {
+        auto source = touchedBuffer(bytes);
+        auto destination = touchedBuffer(bytes);
+        for (auto _ : state) {
+            std::memcpy(destination.get(), source.get(), bytes);
+            benchmark::DoNotOptimize(destination.get());
+            benchmark::ClobberMemory();
+        }
+        setBytes(state, 2.0 * static_cast<double>(bytes));
+    });
+    benchmark::RegisterBenchmark((group + "/read").c_str(), [bytes](benchmark::State& state) {
+        auto source = touchedBuffer(bytes);
+        const size_t words = bytes / sizeof(uint64_t);
+        for (auto _ : state) {
+            const uint64_t* p = reinterpret_cast<const uint64_t*>(source.get());
+            uint64_t a = 0, b = 0, c = 0, d = 0;
+            size_t i = 0;
+            for (; i + 4 <= words; i += 4) {
+                a += p[i];
+                b += p[i + 1];
+                c += p[i + 2];
+                d += p[i + 3];
+            }
+            for (; i < words; ++i) a += p[i];
+            benchmark::DoNotOptimize(a + b + c + d);
+        }
+        setBytes(state, static_cast<double>(bytes));
+    });
+}
+
+namespace {
+
+// Collects bytes per second by benchmark name while printing as usual.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            auto it = run.counters.find("bytes_per_second");
+            if (it == run.counters.end()) continue;
+            const std::string name = run.benchmark_name();
+            if (figures_.find(name) == figures_.end()) order_.push_back(name);
+            figures_[name] = it->second.value;
+        }
+    }
+
+    void printTable() const {
+        std::printf("\n%-48s %10s %10s\n", "benchmark", "GB/s", "x memcpy");
+        for (const std::string& name : order_) {
+            const size_t slash = name.rfind('/');
+            const std::string group = slash == std::string::npos ? name : name.substr(0, slash);
+            auto base = figures_.find(group + "/memcpy");
+            const double gbs = figures_.at(name) / 1e9;
+            if (base != figures_.end() && base->second > 0) {
+                std::printf("%-48s %10.2f %10.2f\n", name.c_str(), gbs,
+                            figures_.at(name) / base->second);
+            } else {
+                std::printf("%-48s %10.2f %10s\n", name.c_str(), gbs, "-");
+            }
+        }
+    }
+
+private:
+    std::vector<std::string> order_;
+    std::map<std::string, double> figures_;
+};
+
+}  // namespace
+
+}  // namespace mexkit_bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    mexkit_bench::TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printTable();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,41 @@
+function run_octave_bench(reps)
+%RUN_OCTAVE_BENCH  Time each module against the vectorised Octave code a user
+%   would write instead. Every bench_*_cases.m on the path contributes cases;
+%   module and peer runs are interleaved, each on freshly prepared inputs made
+%   outside the timer. Prints per case the two medians, their ratio
+%   (peer / module) and, last, the geometric mean of the ratios.
+  if nargin < 1
+    reps = 15;
+  end
+  here = fileparts(mfilename('fullpath'));
+  files = dir(fullfile(here, 'bench_*_cases.m'));
+  cases = {};
+  for k = 1:numel(files)
+    [~, name] = fileparts(files(k).name);
+    cases = [cases, feval(name)];
+  end
+  if isempty(cases)
+    error('mexkit:bench', 'no benchmark cases found in %s', here);
+  end
+  printf('%-44s %12s %12s %9s\n', 'case', 'module (ms)', 'peer (ms)', 'ratio');
+  ratios = zeros(1, numel(cases));
+  for k = 1:numel(cases)
+    c = cases{k};
+    tm = zeros(1, reps);
+    tp = zeros(1, reps);
+    % One untimed warm-up of each.
+    c.module(c.prepare());
+    c.peer(c.prepare());
+    for r = 1:reps
+      in = c.prepare();
+      t0 = tic; c.module(in); tm(r) = toc(t0);
+      in = c.prepare();
+      t0 = tic; c.peer(in); tp(r) = toc(t0);
+    end
+    ratios(k) = median(tp) / median(tm);
+    printf('%-44s %12.3f %12.3f %9.2f\n', c.name, 1e3 * median(tm), 1e3 * median(tp), ratios(k));
+    fflush(stdout);
+  end
+  printf('geometric mean of peer / module over %d cases: %.2f\n', numel(cases), ...
+         exp(mean(log(ratios))));
+end
