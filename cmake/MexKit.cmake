@@ -61,6 +61,17 @@ endif()
 
 set(MEXKIT_HOST_SOURCES ${MEXKIT_ROOT}/host/version_export.cpp)
 
+# cmake --install puts one ready toolbox folder per host under the prefix:
+# <prefix>/share/mexkit/octave and <prefix>/share/mexkit/matlab, each with the
+# modules, their help files and Contents.m.
+set(MEXKIT_INSTALL_DIR share/mexkit CACHE STRING "Toolbox folder below the install prefix")
+if(MEXKIT_HAVE_OCTAVE)
+  install(FILES ${MEXKIT_ROOT}/Contents.m DESTINATION ${MEXKIT_INSTALL_DIR}/octave)
+endif()
+if(MEXKIT_HAVE_MATLAB)
+  install(FILES ${MEXKIT_ROOT}/Contents.m DESTINATION ${MEXKIT_INSTALL_DIR}/matlab)
+endif()
+
 # mexkit_add_module(NAME pyramidReduce
 #                   CORE  computation sources (host-free)
 #                   GATEWAY gateway source
@@ -106,6 +117,8 @@ function(mexkit_add_module)
         LIBRARY_OUTPUT_DIRECTORY ${MEXKIT_OCTAVE_DIR}
         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     configure_file(${dir}/${M_HELP} ${MEXKIT_OCTAVE_DIR}/${M_HELP} COPYONLY)
+    install(TARGETS ${M_NAME}_octave LIBRARY DESTINATION ${MEXKIT_INSTALL_DIR}/octave)
+    install(FILES ${dir}/${M_HELP} DESTINATION ${MEXKIT_INSTALL_DIR}/octave)
   endif()
 
   if(MEXKIT_HAVE_MATLAB)
@@ -122,6 +135,9 @@ function(mexkit_add_module)
         RUNTIME_OUTPUT_DIRECTORY ${MEXKIT_MATLAB_DIR}
         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     configure_file(${dir}/${M_HELP} ${MEXKIT_MATLAB_DIR}/${M_HELP} COPYONLY)
+    install(TARGETS ${M_NAME}_matlab LIBRARY DESTINATION ${MEXKIT_INSTALL_DIR}/matlab
+                                     RUNTIME DESTINATION ${MEXKIT_INSTALL_DIR}/matlab)
+    install(FILES ${dir}/${M_HELP} DESTINATION ${MEXKIT_INSTALL_DIR}/matlab)
   endif()
 endfunction()
 

@@ -1,0 +1,10 @@
+% mexkit: fast, exact numeric modules for MATLAB and Octave
+%
+%   pyramidReduce    - Halve a 2-D array with a six-tap binomial low-pass filter.
+%   packMapStack     - Pack the valid regions of a padded map stack into one vector.
+%   localMaximaStats - Mean, count and sum of thresholded four-neighbour local maxima.
+%   normalizeColumns - Divide every column by its sum, in place.
+%   pairwiseWeights  - Combine base weights with every pair of values, in place.
+%   spreadAccumulate - Split values into equal shares over target positions and sum them.
+%
+%   build_modules    - Compile the modules for the running host.

@@ -1,0 +1,315 @@
+// The worked example: all six modules on one synthetic picture, through
+// their built plug-ins and the stand-in host.
+//
+//   worked_example [OUTDIR]           run the chain, write OUTDIR/inputs.bin,
+//                                     OUTDIR/standin_results.bin and
+//                                     OUTDIR/worked_example.png, print figures
+//   worked_example --compare A B      check two result files agree bit for bit
+//
+// The chain: a 240 x 320 picture is reduced four times (pyramidReduce); the
+// five levels, padded into one 240 x 320 x 5 stack, are packed into one vector
+// (packMapStack); each level's bright local maxima are counted
+// (localMaximaStats); on the 15 x 20 coarse level every pair of pixels gets an
+// affinity, spatial weight / |difference| (pairwiseWeights, mode 4), each
+// column is made to sum to one (normalizeColumns), and every pixel spreads
+// its value over its three most affine pixels (spreadAccumulate).
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "png_writer.h"
+#include "results_file.h"
+#include "standin.h"
+
+using standin::Array;
+using standin::Plugin;
+
+namespace {
+
+const int kRows = 240;
+const int kCols = 320;
+const int kLevels = 5;
+const double kThreshold = 0.6;
+
+struct Matrix {
+    size_t rows = 0, cols = 0;
+    std::vector<double> v;
+    double at(size_t r, size_t c) const { return v[r + c * rows]; }
+};
+
+Matrix fromArray(const Array& a) { return Matrix{a.rows(), a.cols(), a.values()}; }
+
+std::vector<Array> call(const Plugin& plugin, int nlhs, std::initializer_list<const Array*> args) {
+    standin::CallResult r = plugin.call(nlhs, args);
+    if (!r.ok) throw std::runtime_error(plugin.path() + ": " + r.id + ": " + r.message);
+    return std::move(r.outputs);
+}
+
+// A deterministic picture: a smooth wave, six bright blobs and fine noise.
+Matrix samplePicture() {
+    Matrix m{kRows, kCols, std::vector<double>(size_t(kRows) * kCols)};
+    const double blobs[6][3] = {{60, 80, 18},  {170, 60, 25}, {120, 170, 14},
+                                {40, 260, 20}, {200, 250, 30}, {110, 300, 10}};
+    uint64_t state = 12345;
+    for (int c = 0; c < kCols; ++c) {
+        for (int r = 0; r < kRows; ++r) {
+            double x = 0.35 + 0.15 * std::sin(c * 0.07) * std::cos(r * 0.05);
+            for (const auto& b : blobs) {
+                const double d2 = (r - b[0]) * (r - b[0]) + (c - b[1]) * (c - b[1]);
+                x += 0.45 * std::exp(-d2 / (2 * b[2] * b[2]));
+            }
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            x += 0.04 * (double(state >> 11) * 0x1.0p-53 - 0.5);
+            m.v[r + size_t(c) * kRows] = x;
+        }
+    }
+    return m;
+}
+
+// Spatial weights between the pixels of an h x w grid, zero on the diagonal.
+Matrix spatialWeights(size_t h, size_t w) {
+    const size_t n = h * w;
+    Matrix m{n, n, std::vector<double>(n * n)};
+    for (size_t j = 0; j < n; ++j)
+        for (size_t i = 0; i < n; ++i) {
+            const double dr = double(i % h) - double(j % h);
+            const double dc = double(i / h) - double(j / h);
+            m.v[i + j * n] = i == j ? 0.0 : std::exp(-(dr * dr + dc * dc) / 8.0);
+        }
+    return m;
+}
+
+uint8_t gray(double x) {
+    if (!(x > 0)) return 0;
+    if (x >= 1) return 255;
+    return uint8_t(x * 255.0 + 0.5);
+}
+
+bool isLocalMaximum(const Matrix& m, size_t r, size_t c, double t) {
+    const double v = m.at(r, c);
+    return v >= t && v >= m.at(r, c - 1) && v >= m.at(r, c + 1) && v >= m.at(r + 1, c) &&
+           v >= m.at(r - 1, c);
+}
+
+int compareFiles(const std::string& a, const std::string& b) {
+    std::vector<NamedMatrix> x, y;
+    std::string error;
+    if (!readMatrices(a, x, error) || !readMatrices(b, y, error)) {
+        std::fprintf(stderr, "compare: %s\n", error.c_str());
+        return 2;
+    }
+    if (x.size() != y.size()) {
+        std::fprintf(stderr, "compare: %zu results in %s, %zu in %s\n", x.size(), a.c_str(),
+                     y.size(), b.c_str());
+        return 1;
+    }
+    size_t values = 0;
+    for (size_t k = 0; k < x.size(); ++k) {
+        if (x[k].name != y[k].name || x[k].rows != y[k].rows || x[k].cols != y[k].cols) {
+            std::fprintf(stderr, "compare: result %zu is %s %zux%zu in one file, %s %zux%zu in "
+                         "the other\n", k, x[k].name.c_str(), x[k].rows, x[k].cols,
+                         y[k].name.c_str(), y[k].rows, y[k].cols);
+            return 1;
+        }
+        if (std::memcmp(x[k].values.data(), y[k].values.data(),
+                        x[k].values.size() * sizeof(double)) != 0) {
+            std::fprintf(stderr, "compare: %s differs between the hosts\n", x[k].name.c_str());
+            return 1;
+        }
+        values += x[k].values.size();
+    }
+    std::printf("the two hosts agree bit for bit: %zu results, %zu values\n", x.size(), values);
+    return 0;
+}
+
+int run(const std::string& outdir) {
+    mkdir(outdir.c_str(), 0755);
+    const Plugin reduce(standin::pluginPath("pyramidReduce"));
+    const Plugin pack(standin::pluginPath("packMapStack"));
+    const Plugin maxima(standin::pluginPath("localMaximaStats"));
+    const Plugin weights(standin::pluginPath("pairwiseWeights"));
+    const Plugin normalize(standin::pluginPath("normalizeColumns"));
+    const Plugin spread(standin::pluginPath("spreadAccumulate"));
+
+    const Matrix picture = samplePicture();
+    std::vector<NamedMatrix> results;
+    auto keep = [&results](const std::string& name, const Matrix& m) {
+        results.push_back(NamedMatrix{name, m.rows, m.cols, m.v});
+    };
+
+    // Pyramid levels.
+    std::vector<Matrix> levels = {picture};
+    for (int k = 1; k < kLevels; ++k) {
+        const Matrix& prev = levels.back();
+        Array in = Array::doubles(prev.rows, prev.cols, prev.v);
+        levels.push_back(fromArray(call(reduce, 1, {&in})[0]));
+        keep("level" + std::to_string(k), levels.back());
+    }
+    std::printf("pyramidReduce: levels");
+    for (const Matrix& l : levels) std::printf(" %zux%zu", l.rows, l.cols);
+    std::printf("\n");
+
+    // All levels in one padded stack, packed into one vector.
+    std::vector<double> stack(size_t(kRows) * kCols * kLevels, 0.0);
+    std::vector<double> table(kLevels * 2);
+    std::vector<double> concatenated;
+    for (int k = 0; k < kLevels; ++k) {
+        const Matrix& l = levels[k];
+        for (size_t c = 0; c < l.cols; ++c)
+            for (size_t r = 0; r < l.rows; ++r)
+                stack[size_t(k) * kRows * kCols + c * kRows + r] = l.at(r, c);
+        table[k] = double(l.rows);
+        table[kLevels + k] = double(l.cols);
+        concatenated.insert(concatenated.end(), l.v.begin(), l.v.end());
+    }
+    Array stackArg = Array::doublesNd({size_t(kRows), size_t(kCols), size_t(kLevels)}, stack);
+    Array tableArg = Array::doubles(kLevels, 2, table);
+    const Matrix packed = fromArray(call(pack, 1, {&stackArg, &tableArg})[0]);
+    keep("packed", packed);
+    std::printf("packMapStack: %zu values, %s the levels one after another\n", packed.rows,
+                packed.v == concatenated ? "exactly" : "NOT");
+    if (packed.v != concatenated) return 1;
+
+    // Bright local maxima of each level.
+    Matrix stats{size_t(kLevels), 3, std::vector<double>(kLevels * 3)};
+    Array threshold = Array::scalar(kThreshold);
+    for (int k = 0; k < kLevels; ++k) {
+        Array in = Array::doubles(levels[k].rows, levels[k].cols, levels[k].v);
+        std::vector<Array> out = call(maxima, 3, {&in, &threshold});
+        for (int j = 0; j < 3; ++j) stats.v[k + j * kLevels] = out[j].values()[0];
+        std::printf("localMaximaStats: level %d: %4.0f maxima >= %.1f, mean %.6f, sum %.6f\n", k,
+                    stats.at(k, 1), kThreshold, stats.at(k, 0), stats.at(k, 2));
+    }
+    keep("stats", stats);
+
+    // Affinities between the pixels of the coarse level, made column-stochastic.
+    const Matrix& coarse = levels.back();
+    const size_t n = coarse.rows * coarse.cols;
+    const Matrix w = spatialWeights(coarse.rows, coarse.cols);
+    Array v = Array::column(coarse.v);
+    Array wArg = Array::doubles(n, n, w.v);
+    Array affinity = Array::doubles(n, n);
+    Array mode = Array::scalar(4);
+    call(weights, 0, {&v, &wArg, &affinity, &mode});
+    call(normalize, 0, {&affinity});
+    const Matrix transition = fromArray(affinity);
+    keep("transition", transition);
+    double worst = 0;
+    for (size_t j = 0; j < n; ++j) {
+        double s = 0;
+        for (size_t i = 0; i < n; ++i) s += transition.at(i, j);
+        worst = std::fmax(worst, std::fabs(s - 1));
+    }
+    std::printf("pairwiseWeights + normalizeColumns: %zux%zu affinities, every column sums to 1 "
+                "within %.1e\n", n, n, worst);
+
+    // Every coarse pixel spreads its value over its three most affine pixels.
+    std::vector<double> targets(n * 5);
+    for (size_t i = 0; i < n; ++i) {
+        std::vector<double> column(transition.v.begin() + std::ptrdiff_t(i * n),
+                                   transition.v.begin() + std::ptrdiff_t((i + 1) * n));
+        targets[i] = double(i);
+        targets[i + n] = 3;
+        for (int t = 0; t < 3; ++t) {
+            size_t best = 0;
+            for (size_t j = 1; j < n; ++j)
+                if (column[j] > column[best]) best = j;
+            targets[i + (2 + t) * n] = double(best);
+            column[best] = -INFINITY;
+        }
+    }
+    Array tableOfTargets = Array::doubles(n, 5, targets);
+    Array length = Array::scalar(double(n));
+    const Matrix votes = fromArray(call(spread, 1, {&v, &tableOfTargets, &length})[0]);
+    keep("votes", votes);
+    size_t top = 0;
+    double total = 0, inputTotal = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (votes.v[i] > votes.v[top]) top = i;
+        total += votes.v[i];
+        inputTotal += coarse.v[i];
+    }
+    std::printf("spreadAccumulate: %zu shares summed; total %.6f (input total %.6f); most "
+                "chosen pixel (%zu, %zu) received %.4f\n", 3 * n, total, inputTotal,
+                top % coarse.rows, top / coarse.rows, votes.v[top]);
+
+    // The inputs the Octave run reads, and this run's results.
+    Matrix thresholdMatrix{1, 1, {kThreshold}};
+    writeMatrices(outdir + "/inputs.bin", {NamedMatrix{"picture", picture.rows, picture.cols,
+                                                       picture.v},
+                                           NamedMatrix{"weights", w.rows, w.cols, w.v},
+                                           NamedMatrix{"threshold", 1, 1, thresholdMatrix.v}});
+    if (!writeMatrices(outdir + "/standin_results.bin", results)) {
+        std::fprintf(stderr, "cannot write %s/standin_results.bin\n", outdir.c_str());
+        return 1;
+    }
+
+    // Picture: the levels with their bright maxima in red; below, the
+    // transition matrix and the coarse level's received shares.
+    const int gap = 6;
+    int width = gap;
+    for (const Matrix& l : levels) width += int(l.cols) + gap;
+    const int scale = 10;
+    const int height = gap + kRows + gap + int(n) + gap;
+    RgbImage img(width, height, 255);
+    int x0 = gap;
+    for (const Matrix& l : levels) {
+        for (size_t c = 0; c < l.cols; ++c)
+            for (size_t r = 0; r < l.rows; ++r) {
+                const uint8_t g = gray(l.at(r, c));
+                img.set(x0 + int(c), gap + int(r), g, g, g);
+            }
+        for (size_t c = 1; c + 1 < l.cols; ++c)
+            for (size_t r = 1; r + 1 < l.rows; ++r)
+                if (isLocalMaximum(l, r, c, kThreshold))
+                    for (int d = -1; d <= 1; ++d) {
+                        img.set(x0 + int(c) + d, gap + int(r), 230, 20, 20);
+                        img.set(x0 + int(c), gap + int(r) + d, 230, 20, 20);
+                    }
+        x0 += int(l.cols) + gap;
+    }
+    double peak = 0;
+    for (double t : transition.v) peak = std::fmax(peak, t);
+    const int y1 = gap + kRows + gap;
+    for (size_t j = 0; j < n; ++j)
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t g = gray(std::sqrt(transition.at(i, j) / peak));
+            img.set(gap + int(j), y1 + int(i), g, g, g);
+        }
+    for (size_t c = 0; c < coarse.cols; ++c)
+        for (size_t r = 0; r < coarse.rows; ++r) {
+            const double share = votes.v[r + c * coarse.rows] / votes.v[top];
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx)
+                    img.set(2 * gap + int(n) + int(c) * scale + dx, y1 + int(r) * scale + dy,
+                            gray(share), gray(share * 0.6), gray(1 - share));
+        }
+    const std::string png = outdir + "/worked_example.png";
+    if (!writePng(png, img)) {
+        std::fprintf(stderr, "cannot write %s\n", png.c_str());
+        return 1;
+    }
+    std::printf("wrote %s (%dx%d) and %s/standin_results.bin\n", png.c_str(), width, height,
+                outdir.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc == 4 && std::string(argv[1]) == "--compare") return compareFiles(argv[2], argv[3]);
+        if (argc > 2) {
+            std::fprintf(stderr, "usage: %s [OUTDIR] | --compare A B\n", argv[0]);
+            return 2;
+        }
+        return run(argc == 2 ? argv[1] : "out");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "worked_example: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,120 @@
+function worked_example(inputs, results)
+%WORKED_EXAMPLE  The six modules as one chain, from Octave or MATLAB.
+%   WORKED_EXAMPLE(INPUTS, RESULTS) reads the picture, the spatial weights and
+%   the threshold from the file INPUTS (written by the stand-in host's run of
+%   the same example), runs the chain, prints the figures and writes every
+%   result to the file RESULTS in the same format, so that the two runs can
+%   be compared bit for bit.
+%
+%   The chain: the picture is reduced four times (pyramidReduce); the five
+%   levels, padded into one stack, are packed into one vector (packMapStack);
+%   each level's bright local maxima are counted (localMaximaStats); on the
+%   coarse level every pair of pixels gets an affinity (pairwiseWeights, mode
+%   4), each column is made to sum to one (normalizeColumns), and every pixel
+%   spreads its value over its three most affine pixels (spreadAccumulate).
+  in = readMatrices(inputs);
+  picture = in.picture;
+  W = in.weights;
+  t = in.threshold;
+  out = {};
+
+  levels = {picture};
+  for k = 2:5
+    levels{k} = pyramidReduce(levels{k - 1});
+    out(end + 1, :) = {sprintf('level%d', k - 1), levels{k}};
+  end
+  printf('pyramidReduce: levels%s\n', sprintf(' %dx%d', cell2mat(cellfun(@size, levels, ...
+         'UniformOutput', false)')'));
+
+  [R0, C0] = size(picture);
+  stack = zeros(R0, C0, 5);
+  table = zeros(5, 2);
+  for k = 1:5
+    [r, c] = size(levels{k});
+    stack(1:r, 1:c, k) = levels{k};
+    table(k, :) = [r c];
+  end
+  packed = packMapStack(stack, table);
+  out(end + 1, :) = {'packed', packed};
+  expected = cell2mat(cellfun(@(l) l(:), levels(:), 'UniformOutput', false));
+  printf('packMapStack: %d values, %s the levels one after another\n', numel(packed), ...
+         ifelse_(isequal(packed, expected), 'exactly', 'NOT'));
+
+  stats = zeros(5, 3);
+  for k = 1:5
+    [m, n, s] = localMaximaStats(levels{k}, t);
+    stats(k, :) = [m n s];
+    printf('localMaximaStats: level %d: %4d maxima >= %.1f, mean %.6f, sum %.6f\n', k - 1, ...
+           n, t, m, s);
+  end
+  out(end + 1, :) = {'stats', stats};
+
+  coarse = levels{5};
+  v = coarse(:);
+  n = numel(v);
+  A = zeros(n);
+  A(1) = A(1);                  % a private array: A is written in place
+  pairwiseWeights(v, W, A, 4);
+  normalizeColumns(A);
+  out(end + 1, :) = {'transition', A};
+  printf(['pairwiseWeights + normalizeColumns: %dx%d affinities, every column sums to 1 ' ...
+          'within %.1e\n'], n, n, max(abs(sum(A, 1) - 1)));
+
+  T = zeros(n, 5);
+  for i = 1:n
+    col = A(:, i);
+    T(i, 1:2) = [i - 1, 3];
+    for k = 1:3
+      [~, j] = max(col);
+      T(i, 2 + k) = j - 1;
+      col(j) = -Inf;
+    end
+  end
+  votes = spreadAccumulate(v, T, n);
+  out(end + 1, :) = {'votes', votes};
+  [best, top] = max(votes);
+  [r, c] = ind2sub(size(coarse), top);
+  printf(['spreadAccumulate: %d shares summed; total %.6f (input total %.6f); most chosen ' ...
+          'pixel (%d, %d) received %.4f\n'], 3 * n, sum(votes), sum(v), r - 1, c - 1, best);
+
+  writeMatrices(results, out);
+  printf('wrote %s\n', results);
+end
+
+function s = ifelse_(condition, a, b)
+  if condition
+    s = a;
+  else
+    s = b;
+  end
+end
+
+function m = readMatrices(path)
+  f = fopen(path, 'r', 'ieee-le');
+  if f < 0
+    error('worked_example:noInputs', 'cannot open %s', path);
+  end
+  m = struct();
+  while true
+    len = fread(f, 1, 'uint32');
+    if isempty(len)
+      break;
+    end
+    name = char(fread(f, len, 'char')');
+    dims = fread(f, 2, 'uint64')';
+    m.(name) = reshape(fread(f, prod(dims), 'double'), dims);
+  end
+  fclose(f);
+end
+
+function writeMatrices(path, items)
+  f = fopen(path, 'w', 'ieee-le');
+  for k = 1:rows(items)
+    [name, value] = items{k, :};
+    fwrite(f, numel(name), 'uint32');
+    fwrite(f, name, 'char');
+    fwrite(f, size(value), 'uint64');
+    fwrite(f, value, 'double');
+  end
+  fclose(f);
+end
