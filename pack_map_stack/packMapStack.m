@@ -1,0 +1,63 @@
+%PACKMAPSTACK  Pack the valid regions of a padded stack of 2-D maps into one vector.
+%   v = packMapStack(stack, sizes) gathers K maps of different sizes, stored
+%   one after another in blocks of the first map's size, into one column
+%   vector: map after map, each map's valid region column by column, row
+%   index fastest.
+%
+%   Stack layout: R0 x C0 = sizes(1, :) is the padded size and S = R0*C0 the
+%   block size. Block k (k = 1..K) holds elements (k-1)*S+1 .. k*S of stack,
+%   column-major with R0 rows, and map k lies in its top-left corner, so
+%   element (i, j) of map k is stack((k-1)*S + (j-1)*R0 + i). An R0 x C0 x K
+%   array (map k in stack(:, :, k)) and an R0 x (K*C0) array (map k in
+%   columns (k-1)*C0+1 .. k*C0) both have exactly this layout; the shape of
+%   stack is never read, only its elements.
+%
+%   v is the same as
+%     v = zeros(N, 1); p = 0;
+%     for k = 1:K
+%       r = fix(sizes(k, 1)); c = fix(sizes(k, 2));
+%       for j = 1:c
+%         v(p+1:p+r) = stack((k-1)*S + (j-1)*R0 + (1:r)); p = p + r;
+%       end
+%     end
+%   with N = sum(fix(sizes(:, 1) .* sizes(:, 2))) and R0, C0 the fix of the
+%   first row. A map with a zero count adds nothing but keeps its block: map
+%   k+1 is always read from block k+1. Fractional counts are truncated for
+%   the copy, while N uses the product of the stored values, so v can end in
+%   zeros (sizes [1.5 1.5] gives N = 2: stack(1), then 0). A map taller or
+%   wider than the first reads on by the same offset rule, into the blocks
+%   that follow, as long as those elements exist.
+%
+%   Input:
+%     stack  real, full double array of any shape, holding every element
+%            that the maps read: K*S elements when every map fits its block.
+%     sizes  real, full double K x 2 array: row counts in column 1, column
+%            counts in column 2; further columns are ignored. Entries are
+%            finite and >= 0 (whole numbers in the usual case).
+%   Output:
+%     v      double column vector, N x 1 (0 x 1 when K = 0 or every map is
+%            empty).
+%
+%   Errors (identifier: cause):
+%     packMapStack:notEnoughInputs  fewer than two arguments
+%     packMapStack:notRealDouble    stack or sizes is not a real, full double
+%                                   array (single, integer, logical, char,
+%                                   cell, struct, complex or sparse)
+%     packMapStack:tableTooNarrow   sizes has K >= 1 rows but fewer than two
+%                                   columns (fewer than 2*K elements)
+%     packMapStack:badTable         an entry of sizes is negative, NaN or
+%                                   infinite (the message names its row and
+%                                   column)
+%     packMapStack:tooLarge         an argument has 2^31 or more elements, or
+%                                   a map's product, the total N or K*S is
+%                                   2^31 or more
+%     packMapStack:tooShort         stack has fewer elements than a map's
+%                                   copy reads (the message names the map)
+%
+%   Example:
+%     stack = zeros(4, 3, 2);
+%     stack(:, :, 1) = reshape(1:12, 4, 3);   % map 1: 4 x 3
+%     stack(1:2, 1:2, 2) = [13 15; 14 16];    % map 2: 2 x 2
+%     v = packMapStack(stack, [4 3; 2 2]);    % v' is 1:16
+%
+%   See also pyramidReduce, reshape, vertcat.

@@ -1,0 +1,44 @@
+#include "pack_map_stack.h"
+
+#include <stddef.h>
+#include <string.h>
+
+#include "trunc.h"
+
+using mexkit::truncToInt32;
+
+int32_t packedLength(const double* table, int32_t K) {
+    if (K <= 0) return 0;
+    // Unsigned addition wraps where 32-bit signed addition would be undefined;
+    // for totals below 2^31 (all the gateway lets through) the two agree.
+    uint32_t total = 0;
+    for (int32_t k = 0; k < K; ++k) {
+        const double product = table[k] * table[static_cast<ptrdiff_t>(K) + k];
+        total += static_cast<uint32_t>(truncToInt32(product));
+    }
+    return mexkit::lowInt32(total);
+}
+
+void packMaps(const double* stack, const double* table, int32_t K, double* packed) {
+    if (K <= 0) return;
+    const double* rowCounts = table;
+    const double* columnCounts = table + K;
+    // Offsets are formed in 64 bits: for the stacks the gateway accepts they
+    // equal the 32-bit offsets, and no count can overflow them.
+    const ptrdiff_t R0 = truncToInt32(rowCounts[0]);
+    const ptrdiff_t C0 = truncToInt32(columnCounts[0]);
+    const ptrdiff_t S = R0 * C0;
+    double* out = packed;
+    for (int32_t k = 0; k < K; ++k) {
+        const int32_t r = truncToInt32(rowCounts[k]);
+        const int32_t c = truncToInt32(columnCounts[k]);
+        if (c <= 0 || r <= 0) continue;
+        const double* block = stack + k * S;
+        const size_t runBytes = static_cast<size_t>(r) * sizeof(double);
+        // Each column is one contiguous run in the stack and in the result.
+        for (int32_t j = 0; j < c; ++j) {
+            memcpy(out, block + j * R0, runBytes);
+            out += r;
+        }
+    }
+}

@@ -1,0 +1,36 @@
+// Packing the valid regions of a padded stack of 2-D maps into one vector.
+// Host-free.
+//
+// The size table is a K-row, column-major array of doubles: entry (k, 0), at
+// offset k, is the row count of map k and entry (k, 1), at offset K + k, its
+// column count; further columns are never read. Counts are the entries
+// truncated toward zero to 32-bit integers (mexkit::truncToInt32).
+//
+// The stack holds K blocks of S = R0*C0 elements, where R0 x C0 is the size
+// of the first map: block k starts at k*S and is column-major with R0 rows, so
+// element (i, j) of map k is at k*S + j*R0 + i whatever the map's own size.
+#ifndef MEXKIT_PACK_MAP_STACK_H
+#define MEXKIT_PACK_MAP_STACK_H
+
+#include <stdint.h>
+
+// Length of the packed vector: the sum over the K rows of the truncated
+// product entry (k, 0) * entry (k, 1), each product formed in double from the
+// stored values, the truncated products added as 32-bit integers (wrapping,
+// never undefined). Returns 0 and reads nothing when K <= 0.
+//
+// For entries >= 0 the length is never below what packMaps writes; with
+// fractional entries it can be larger, and the surplus positions at the end
+// are left as the caller created them.
+int32_t packedLength(const double* table, int32_t K);
+
+// Copies, for every map k in order, columns 0 .. c_k-1 of its valid region
+// (rows 0 .. r_k-1 of its block, column stride R0) into packed, one after
+// another. Maps with r_k <= 0 or c_k <= 0 add nothing but keep their block.
+// Does nothing when K <= 0.
+//
+// The caller makes sure that every offset read lies inside the stack and that
+// packed has room for every element written (see the gateway's checks).
+void packMaps(const double* stack, const double* table, int32_t K, double* packed);
+
+#endif

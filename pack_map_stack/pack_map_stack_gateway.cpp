@@ -1,0 +1,122 @@
+// v = packMapStack(stack, sizes): the valid region of every map of a padded
+// stack, column by column and map after map, in one N x 1 vector.
+#include <float.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "gateway_checks.h"
+#include "mex_api.h"
+#include "pack_map_stack.h"
+#include "trunc.h"
+
+namespace {
+
+const char* const kModule = "packMapStack";
+const char* const kUsage = "v = packMapStack(stack, sizes)";
+const int64_t kLimit = int64_t(1) << 31;
+
+// Rejects every size table for which the packed length or the copy would
+// address memory outside the table, the stack or the result. Reads the first
+// two columns of the table only; runs before anything is created.
+void checkSizes(const mxArray* stackArray, const mxArray* tableArray) {
+    // K fits 32 bits: the table has passed requireAddressable.
+    const int32_t K = mexkit::lowInt32(mxGetM(tableArray));
+    if (K <= 0) return;
+    const size_t tableElements = mxGetNumberOfElements(tableArray);
+    if (tableElements < 2 * static_cast<size_t>(K)) {
+        mexkit::raiseError(kModule, "tableTooNarrow",
+                           "Argument 2 (sizes) has %d rows but %zu elements; it needs at least "
+                           "two columns (row counts, then column counts).",
+                           K, tableElements);
+    }
+    const double* table = mxGetPr(tableArray);
+    const double* rowCounts = table;
+    const double* columnCounts = table + K;
+
+    // Every count must be a finite number >= 0 (-0 counts as 0).
+    for (int32_t k = 0; k < K; ++k) {
+        for (int column = 0; column < 2; ++column) {
+            const double v = column == 0 ? rowCounts[k] : columnCounts[k];
+            if (!(v >= 0.0 && v <= DBL_MAX)) {
+                mexkit::raiseError(kModule, "badTable",
+                                   "Argument 2 (sizes) entry (%d, %d) is %g; %s counts must be "
+                                   "finite and >= 0.",
+                                   k + 1, column + 1, v, column == 0 ? "row" : "column");
+            }
+        }
+    }
+
+    // Each map, the total length and the padded stack must stay below 2^31
+    // elements, so that every position fits a 32-bit count.
+    int64_t total = 0;
+    for (int32_t k = 0; k < K; ++k) {
+        const double product = rowCounts[k] * columnCounts[k];
+        if (product >= 2147483648.0) {
+            mexkit::raiseError(kModule, "tooLarge",
+                               "Map %d is %g x %g = %g elements; each map must have fewer than "
+                               "2^31.",
+                               k + 1, rowCounts[k], columnCounts[k], product);
+        }
+        total += mexkit::truncToInt32(product);
+        if (total >= kLimit) {
+            mexkit::raiseError(kModule, "tooLarge",
+                               "Maps 1 to %d already hold %lld elements; the packed vector must "
+                               "have fewer than 2^31.",
+                               k + 1, static_cast<long long>(total));
+        }
+    }
+    const int64_t R0 = mexkit::truncToInt32(rowCounts[0]);
+    const int64_t C0 = mexkit::truncToInt32(columnCounts[0]);
+    // Both are >= 0 here or one is negative (a count of 2^31 or more) while
+    // the other is 0: the product checks above rule out everything else.
+    const int64_t S = R0 * C0;
+    if (static_cast<int64_t>(K) * S >= kLimit) {
+        mexkit::raiseError(kModule, "tooLarge",
+                           "The stack of %d blocks of %lld x %lld (the first map's size) spans "
+                           "%lld elements; it must span fewer than 2^31.",
+                           K, static_cast<long long>(R0), static_cast<long long>(C0),
+                           static_cast<long long>(K * S));
+    }
+
+    // Every element a map's copy reads must lie inside the stack. Maps taller
+    // or wider than the first read past their own block by the offset rule;
+    // a first-row count of 2^31 or more makes the column stride negative.
+    for (int32_t k = 0; k < K; ++k) {
+        const int64_t r = mexkit::truncToInt32(rowCounts[k]);
+        const int64_t c = mexkit::truncToInt32(columnCounts[k]);
+        if (r <= 0 || c <= 0) continue;
+        const int64_t lastColumn = (c - 1) * R0;
+        if (lastColumn < 0) {
+            mexkit::raiseError(kModule, "tooLarge",
+                               "Map %d has %lld columns, but the first map's row count %g, the "
+                               "column stride, does not fit a 32-bit count.",
+                               k + 1, static_cast<long long>(c), rowCounts[0]);
+        }
+        const int64_t needed = k * S + lastColumn + r;
+        char what[96];
+        snprintf(what, sizeof what, "map %d (%lld x %lld in block %d)", k + 1,
+                 static_cast<long long>(r), static_cast<long long>(c), k + 1);
+        mexkit::requireElements(kModule, stackArray, 1, "stack", needed, what);
+    }
+}
+
+}  // namespace
+
+MEXKIT_GATEWAY {
+    (void)nlhs;
+    // Check the arguments before anything is created.
+    mexkit::requireInputs(kModule, nrhs, 2, kUsage);
+    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "stack");
+    mexkit::requireRealDoubleData(kModule, prhs[1], 2, "sizes");
+    checkSizes(prhs[0], prhs[1]);
+
+    const double* stack = mxGetPr(prhs[0]);
+    const double* table = mxGetPr(prhs[1]);
+    const int32_t K = mexkit::lowInt32(mxGetM(prhs[1]));
+    const int32_t N = packedLength(table, K);
+    // Created zero-filled: fractional sizes leave the end unwritten.
+    plhs[0] = mxCreateDoubleMatrix(N, 1, mxREAL);
+    double* packed = mxGetPr(plhs[0]);
+    packMaps(stack, table, K, packed);
+}
