@@ -92,16 +92,18 @@ function(mexkit_add_module)
                                                   VISIBILITY_INLINES_HIDDEN ON)
   mexkit_sanitize(${M_NAME}_core)
 
-  add_library(${M_NAME}_standin MODULE ${M_GATEWAY} ${MEXKIT_HOST_SOURCES})
-  target_link_libraries(${M_NAME}_standin PRIVATE ${M_NAME}_core mexkit_standin)
-  set_target_properties(${M_NAME}_standin PROPERTIES
-      OUTPUT_NAME ${M_NAME} PREFIX "" SUFFIX ${MEXKIT_MEX_SUFFIX}
-      LIBRARY_OUTPUT_DIRECTORY ${MEXKIT_STANDIN_DIR}
-      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT MEXKIT_SANITIZE)
-    target_link_options(${M_NAME}_standin PRIVATE -Wl,--no-undefined)
+  if(TARGET mexkit_standin)
+    add_library(${M_NAME}_standin MODULE ${M_GATEWAY} ${MEXKIT_HOST_SOURCES})
+    target_link_libraries(${M_NAME}_standin PRIVATE ${M_NAME}_core mexkit_standin)
+    set_target_properties(${M_NAME}_standin PROPERTIES
+        OUTPUT_NAME ${M_NAME} PREFIX "" SUFFIX ${MEXKIT_MEX_SUFFIX}
+        LIBRARY_OUTPUT_DIRECTORY ${MEXKIT_STANDIN_DIR}
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT MEXKIT_SANITIZE)
+      target_link_options(${M_NAME}_standin PRIVATE -Wl,--no-undefined)
   endif()
   mexkit_sanitize(${M_NAME}_standin)
+  endif()
 
   if(MEXKIT_HAVE_OCTAVE)
     # Compiled from source rather than from <NAME>_core, so that a sanitizer
@@ -146,7 +148,7 @@ endfunction()
 # stand-in plug-ins the test loads: they are built first.
 function(mexkit_add_gtest)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;PLUGINS" ${ARGN})
-  if(NOT MEXKIT_TESTS)
+  if(NOT MEXKIT_TESTS OR NOT TARGET mexkit_standin)
     return()
   endif()
   find_package(GTest REQUIRED)
