@@ -21,11 +21,26 @@ void lowPass6xDecX(const float* source, float* destination, int32_t columns, int
 // the result is floor(H/2) x W, columns without gaps.
 void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows);
 
+// The whole reduction of an M x N double array (M = rows, N = columns, both
+// at least 2) into floor(M/2) x floor(N/2) doubles: the same bits as
+// double2float into single (M*N values), lowPass6xDecX into half (M x
+// floor(N/2)), lowPass6yDecY into reduced (floor(M/2) x floor(N/2)) and
+// float2double into output. The three buffers must have those sizes; they are
+// working space, and on the fast path they do not end up holding those arrays
+// (it goes one output column at a time, while the data is in cache).
+void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
+                 float* reduced, double* output);
+
 // The literal scalar loops that define the results; the functions above give
 // the same bits and may take a faster path.
 namespace pyramid_reference {
+void double2float(const double* source, float* destination, int32_t count);
+void float2double(const float* source, double* destination, int32_t count);
 void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows);
 void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows);
+// The four steps above in turn, each over the whole array.
+void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
+                 float* reduced, double* output);
 }  // namespace pyramid_reference
 
 #endif

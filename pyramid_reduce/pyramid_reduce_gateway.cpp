@@ -39,11 +39,10 @@ MEXKIT_GATEWAY {
     float* reduced =
         static_cast<float*>(mxMalloc(static_cast<size_t>(halfM) * halfN * sizeof(float)));
     const double* in = mxGetPr(prhs[0]);
-    double2float(in, single, m * n);
-    lowPass6xDecX(single, half, n, m);
-    lowPass6yDecY(half, reduced, halfN, m);
     plhs[0] = mxCreateDoubleMatrix(halfM, halfN, mxREAL);
-    float2double(reduced, mxGetPr(plhs[0]), halfM * halfN);
+    // Rounds to single, filters along the rows, then along the columns, and
+    // widens the result into the output.
+    reduceArray(in, m, n, single, half, reduced, mxGetPr(plhs[0]));
     mxFree(single);
     mxFree(half);
     mxFree(reduced);

@@ -1,0 +1,191 @@
+// The fast paths against the literal reference loops, bit for bit, on random
+// data full of special values and on sizes around the vector widths (eight
+// floats per vector in the row pass, groups of eight outputs in the column
+// pass) and the eight-column ring of the blocked reduction.
+//
+// Where two NaNs of different sign or payload meet in an addition, which one
+// comes out depends on the operand order the compiler picked for that
+// addition (it may swap the operands of any addition, in the reference loops
+// as in the vector code), so a NaN result matches any NaN. Every other result,
+// signed zeros and infinities included, must match bit for bit.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "pyramid_reduce.h"
+#include "standin.h"
+#include "test_support.h"
+
+using mexkit_test::bitsOf;
+
+namespace {
+
+template <typename T>
+::testing::AssertionResult sameResults(const std::vector<T>& expected,
+                                       const std::vector<T>& actual) {
+    if (expected.size() != actual.size()) {
+        return ::testing::AssertionFailure()
+               << "sizes differ: " << expected.size() << " and " << actual.size();
+    }
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const bool bothNaN = std::isnan(expected[i]) && std::isnan(actual[i]);
+        if (!bothNaN && bitsOf(expected[i]) != bitsOf(actual[i])) {
+            return ::testing::AssertionFailure()
+                   << "first difference at index " << i << " of " << expected.size()
+                   << ": expected " << expected[i] << " (0x" << std::hex << bitsOf(expected[i])
+                   << "), got " << actual[i] << " (0x" << bitsOf(actual[i]) << ")" << std::dec;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// mixedFloats plus a share of values so large that most pair sums of two of
+// them overflow, and of the largest finite value itself.
+std::vector<float> testFloats(size_t count, uint64_t seed) {
+    std::vector<float> v = mexkit_test::mixedFloats(count, seed, 0.06);
+    mexkit_test::Rng rng(seed ^ 0x5bd1e995u);
+    for (float& x : v) {
+        const double u = rng.uniform();
+        if (u < 0.04) {
+            x = static_cast<float>((rng.below(2) ? 1 : -1) * (1.7e38 + 1.7e38 * rng.uniform()));
+        } else if (u < 0.05) {
+            x = rng.below(2) ? FLT_MAX : -FLT_MAX;
+        }
+    }
+    return v;
+}
+
+// Doubles for the whole reduction: mixedDoubles plus values beyond single
+// range, values that round to the largest single or to infinity, and values
+// that round to single subnormals or to zero.
+std::vector<double> testDoubles(size_t count, uint64_t seed) {
+    std::vector<double> v = mexkit_test::mixedDoubles(count, seed, 0.06);
+    mexkit_test::Rng rng(seed ^ 0x9e3779b9u);
+    const double specials[] = {1e39, -1e300, 3.4028235e38, 3.40282357e38, -3.4028236e38,
+                               2.5e38, 1e-40, -1e-45, 1e-46, 7e-46};
+    for (double& x : v) {
+        if (rng.uniform() < 0.06) x = specials[rng.below(10)];
+    }
+    return v;
+}
+
+// Line lengths 2..40, the lengths around the vector widths and block edges,
+// and counts of lines around multiples of eight.
+std::vector<int> lineLengths() {
+    std::vector<int> n;
+    for (int L = 2; L <= 40; ++L) n.push_back(L);
+    for (int L : {41, 47, 48, 49, 63, 64, 65, 66, 67}) n.push_back(L);
+    return n;
+}
+const int kLineCounts[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65};
+
+TEST(ReduceFastPath, RowPassMatchesReference) {
+    for (int W : lineLengths()) {
+        for (int H : kLineCounts) {
+            const std::vector<float> a = testFloats(size_t(H) * W, 1000 * W + H);
+            std::vector<float> expected(size_t(H) * (W / 2), 123.0f);
+            std::vector<float> actual(expected.size(), -456.0f);
+            pyramid_reference::lowPass6xDecX(a.data(), expected.data(), W, H);
+            lowPass6xDecX(a.data(), actual.data(), W, H);
+            ASSERT_TRUE(sameResults(expected, actual)) << H << " x " << W;
+        }
+    }
+}
+
+TEST(ReduceFastPath, ColumnPassMatchesReference) {
+    for (int H : lineLengths()) {
+        for (int W : {1, 2, 3, 9}) {
+            const std::vector<float> a = testFloats(size_t(H) * W, 7000 * H + W);
+            std::vector<float> expected(size_t(H / 2) * W, 123.0f);
+            std::vector<float> actual(expected.size(), -456.0f);
+            pyramid_reference::lowPass6yDecY(a.data(), expected.data(), W, H);
+            lowPass6yDecY(a.data(), actual.data(), W, H);
+            ASSERT_TRUE(sameResults(expected, actual)) << H << " x " << W;
+        }
+    }
+}
+
+TEST(ReduceFastPath, ConversionsMatchReference) {
+    for (int count : {0, 1, 7, 8, 9, 15, 16, 17, 1001}) {
+        const std::vector<double> d = testDoubles(count, count + 11);
+        std::vector<float> fExpected(count + 1, 5.0f), fActual(count + 1, 5.0f);
+        pyramid_reference::double2float(d.data(), fExpected.data(), count);
+        double2float(d.data(), fActual.data(), count);
+        // The sentinel past the end must stay untouched too.
+        ASSERT_TRUE(mexkit_test::sameBits(fExpected, fActual)) << count;
+        std::vector<double> wExpected(count + 1, 5.0), wActual(count + 1, 5.0);
+        pyramid_reference::float2double(fExpected.data(), wExpected.data(), count);
+        float2double(fExpected.data(), wActual.data(), count);
+        ASSERT_TRUE(mexkit_test::sameBits(wExpected, wActual)) << count;
+    }
+}
+
+// The whole reduction, blocked one output column at a time, against the four
+// reference steps over whole arrays.
+::testing::AssertionResult reductionMatches(int M, int N, uint64_t seed) {
+    const std::vector<double> in = testDoubles(size_t(M) * N, seed);
+    const size_t outCount = size_t(M / 2) * (N / 2);
+    std::vector<float> single(size_t(M) * N), half(size_t(M) * (N / 2)), reduced(outCount);
+    std::vector<double> expected(outCount, 1.0), actual(outCount, 2.0);
+    pyramid_reference::reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(),
+                                   expected.data());
+    reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(), actual.data());
+    ::testing::AssertionResult same = sameResults(expected, actual);
+    if (!same) same << " for " << M << " x " << N;
+    return same;
+}
+
+TEST(ReduceFastPath, WholeReductionMatchesReference) {
+    for (int M : {2, 3, 4, 5, 11, 12, 15, 16, 17, 19, 20, 21, 33, 40}) {
+        for (int N : {2, 3, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 33}) {
+            ASSERT_TRUE(reductionMatches(M, N, 31 * M + N));
+        }
+    }
+}
+
+TEST(ReduceFastPath, LargeArraysMatchReference) {
+    EXPECT_TRUE(reductionMatches(480, 640, 1));
+    EXPECT_TRUE(reductionMatches(1031, 517, 2));
+
+    const int H = 517, W = 1031;
+    const std::vector<float> a = testFloats(size_t(H) * W, 3);
+    std::vector<float> expected(size_t(H) * (W / 2)), actual(expected.size());
+    pyramid_reference::lowPass6xDecX(a.data(), expected.data(), W, H);
+    lowPass6xDecX(a.data(), actual.data(), W, H);
+    EXPECT_TRUE(sameResults(expected, actual));
+    std::vector<float> expectedY(size_t(H / 2) * W), actualY(expectedY.size());
+    pyramid_reference::lowPass6yDecY(a.data(), expectedY.data(), W, H);
+    lowPass6yDecY(a.data(), actualY.data(), W, H);
+    EXPECT_TRUE(sameResults(expectedY, actualY));
+}
+
+// The plug-in through the stand-in host against the reference steps.
+TEST(ReduceFastPath, GatewayMatchesReferenceSteps) {
+    standin::Plugin plugin(standin::pluginPath("pyramidReduce"));
+    const struct {
+        int rows, cols;
+    } shapes[] = {{11, 11}, {11, 12}, {12, 13}, {13, 17}, {16, 16}, {17, 33},
+                  {64, 65}, {100, 33}, {33, 100}, {480, 640}};
+    for (const auto& s : shapes) {
+        const int M = s.rows, N = s.cols;
+        const std::vector<double> in = testDoubles(size_t(M) * N, 100 * M + N);
+        std::vector<float> single(in.size()), half(size_t(M) * (N / 2)),
+            reduced(size_t(M / 2) * (N / 2));
+        std::vector<double> expected(reduced.size());
+        pyramid_reference::double2float(in.data(), single.data(), M * N);
+        pyramid_reference::lowPass6xDecX(single.data(), half.data(), N, M);
+        pyramid_reference::lowPass6yDecY(half.data(), reduced.data(), N / 2, M);
+        pyramid_reference::float2double(reduced.data(), expected.data(), (M / 2) * (N / 2));
+
+        standin::Array a = standin::Array::doubles(M, N, in);
+        auto r = plugin.call(1, {&a});
+        ASSERT_TRUE(r.ok) << r.message;
+        ASSERT_EQ(r.outputs[0].dims(), (std::vector<size_t>{size_t(M / 2), size_t(N / 2)}));
+        EXPECT_TRUE(sameResults(expected, r.outputs[0].values())) << M << " x " << N;
+        EXPECT_TRUE(mexkit_test::sameBits(in, a.values())) << "the input must stay unchanged";
+    }
+}
+
+}  // namespace
