@@ -1,0 +1,59 @@
+%NORMALIZECOLUMNS  Divide every column of an array by its sum, in place.
+%   normalizeColumns(A) replaces every element of the real double array A by
+%   that element divided by the sum of its column. A itself is overwritten:
+%   the function returns nothing, and afterwards A holds the quotients.
+%
+%   Each column's sum starts at +0 and adds the column's elements one at a
+%   time from the first row to the last, in plain double precision (no
+%   pairwise or compensated summation), and is complete before any element of
+%   the column changes. Every element is then divided by that sum (a true
+%   division, not a multiplication by its reciprocal). Columns are
+%   independent of one another.
+%
+%   Zero, infinite and NaN sums are not guarded; the quotients are the IEEE
+%   ones. A column that adds up to zero has the sum +0, so its positive
+%   elements become Inf, its negative ones -Inf and its zeros NaN. A column
+%   holding a NaN, or both Inf and -Inf, becomes all NaN. In a column whose
+%   sum is infinite (an infinite element, or additions that overflow) the
+%   infinite elements become NaN and the finite ones zeros of the sign of
+%   element times sum. A single row becomes 1, except that 0, Inf, -Inf and
+%   NaN become NaN.
+%
+%   Input:
+%     A  real, full double array, M x N, fewer than 2^31 elements. An N-D
+%        array is accepted: its columns are its runs of M = size(A, 1)
+%        elements, as in the M x (numel(A)/M) matrix A(:, :). An empty array
+%        is left as it is.
+%   Output:
+%     none. Asking for one, as in B = normalizeColumns(A), is an error of the
+%     caller's language raised after the call has returned, so A has already
+%     been overwritten by then.
+%
+%   In place, shared storage: the call writes into the storage of the array
+%   it is given, not into a copy. Octave and MATLAB let several variables
+%   share one storage until one of them is changed, and every variable that
+%   shares the storage of A sees the new values too. After
+%       B = A;  normalizeColumns(A);
+%   B holds the quotients as well. X(:) = A and X = A(1:end) also share the
+%   storage of A (the latter as a 1 x numel(A) row, whose single-row columns
+%   all become 1). To keep the original, make a private copy first and pass
+%   that copy:
+%       X = A;  X(1) = X(1);  normalizeColumns(X);   % A stays as it was
+%   X(1) = X(1) forces the copy and keeps every bit; X = A + 0 also makes a
+%   copy but turns -0 into +0.
+%
+%   Errors (identifier: cause); the array is unchanged when one is raised:
+%     normalizeColumns:notEnoughInputs  called without an argument
+%     normalizeColumns:notRealDouble    A is not a real, full double array
+%                                       (single, integer, logical, char,
+%                                       cell, struct, complex or sparse)
+%     normalizeColumns:tooLarge         A has 2^31 or more elements
+%
+%   Example:
+%     A = [1 5 1e16; 3 -2 1; 0 0 -1e16; 0 0 1];
+%     X = A;  X(1) = X(1);       % private copy, A is kept
+%     normalizeColumns(X);
+%     X                          % [0.25 5/3 1e16; 0.75 -2/3 1; 0 0 -1e16; 0 0 1]
+%     A(1)                       % still 1
+%
+%   See also sum, rdivide.

@@ -1,0 +1,168 @@
+#include "normalize_columns.h"
+
+#include <stddef.h>
+
+#include "cpu_dispatch.h"
+
+#if MEXKIT_HAVE_AVX2_PATH
+#include <immintrin.h>
+#endif
+
+namespace normalize_reference {
+
+void normalizeByColumnSum(double* a, int32_t rows, int32_t columns) {
+    if (columns <= 0 || rows <= 0) return;
+    const ptrdiff_t m = rows;
+    for (ptrdiff_t j = 0; j < columns; ++j) {
+        double* column = a + j * m;
+        double s = 0.0;
+        for (ptrdiff_t i = 0; i < m; ++i) s = s + column[i];
+        for (ptrdiff_t i = 0; i < m; ++i) column[i] = column[i] / s;
+    }
+}
+
+}  // namespace normalize_reference
+
+namespace {
+
+// A column's sum is one serial chain of additions, so a single column runs at
+// the latency of one addition per element. Summing a group of columns side by
+// side runs that many chains at once; the group is then divided while it is
+// still in cache. The group's data should stay in the per-core cache, which is
+// at least 256 KiB on current x86-64 processors.
+constexpr size_t kGroupBytes = 256 * 1024;
+
+inline void divideColumn(double* column, ptrdiff_t m, double s) {
+    for (ptrdiff_t i = 0; i < m; ++i) column[i] = column[i] / s;
+}
+
+// Sums K adjacent columns of m rows as K independent chains, each from +0.0
+// in row order, then divides each column by its sum.
+template <int K>
+void normalizeGroupPortable(double* a, ptrdiff_t m) {
+    double s[K];
+    for (int k = 0; k < K; ++k) s[k] = 0.0;
+    for (ptrdiff_t i = 0; i < m; ++i) {
+        for (int k = 0; k < K; ++k) s[k] = s[k] + a[i + k * m];
+    }
+    for (int k = 0; k < K; ++k) divideColumn(a + k * m, m, s[k]);
+}
+
+// The last one to three columns of an array.
+void normalizeRestPortable(double* a, ptrdiff_t m, int32_t rest) {
+    switch (rest) {
+        case 3: normalizeGroupPortable<3>(a, m); break;
+        case 2: normalizeGroupPortable<2>(a, m); break;
+        case 1: normalizeGroupPortable<1>(a, m); break;
+        default: break;
+    }
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+
+// Column-by-column division of one column, four quotients per instruction.
+MEXKIT_TARGET_AVX2 inline void divideColumnAvx2(double* column, ptrdiff_t m, double s) {
+    const __m256d d = _mm256_set1_pd(s);
+    ptrdiff_t i = 0;
+    for (; i + 16 <= m; i += 16) {
+        const __m256d q0 = _mm256_div_pd(_mm256_loadu_pd(column + i), d);
+        const __m256d q1 = _mm256_div_pd(_mm256_loadu_pd(column + i + 4), d);
+        const __m256d q2 = _mm256_div_pd(_mm256_loadu_pd(column + i + 8), d);
+        const __m256d q3 = _mm256_div_pd(_mm256_loadu_pd(column + i + 12), d);
+        _mm256_storeu_pd(column + i, q0);
+        _mm256_storeu_pd(column + i + 4, q1);
+        _mm256_storeu_pd(column + i + 8, q2);
+        _mm256_storeu_pd(column + i + 12, q3);
+    }
+    for (; i + 4 <= m; i += 4) {
+        _mm256_storeu_pd(column + i, _mm256_div_pd(_mm256_loadu_pd(column + i), d));
+    }
+    for (; i < m; ++i) column[i] = column[i] / s;
+}
+
+// Sums 4*V adjacent columns of m rows, lane k of accumulator v holding the
+// chain of column 4v + k. Four rows of four columns are loaded as four column
+// vectors and transposed into four row vectors, which are added in row order.
+template <int V>
+MEXKIT_TARGET_AVX2 inline void normalizeGroupAvx2(double* a, ptrdiff_t m) {
+    __m256d acc[V];
+    for (int v = 0; v < V; ++v) acc[v] = _mm256_setzero_pd();
+    ptrdiff_t i = 0;
+    for (; i + 4 <= m; i += 4) {
+        for (int v = 0; v < V; ++v) {
+            const double* p = a + 4 * v * m + i;
+            const __m256d c0 = _mm256_loadu_pd(p);
+            const __m256d c1 = _mm256_loadu_pd(p + m);
+            const __m256d c2 = _mm256_loadu_pd(p + 2 * m);
+            const __m256d c3 = _mm256_loadu_pd(p + 3 * m);
+            const __m256d t0 = _mm256_unpacklo_pd(c0, c1);  // c0[0] c1[0] c0[2] c1[2]
+            const __m256d t1 = _mm256_unpackhi_pd(c0, c1);  // c0[1] c1[1] c0[3] c1[3]
+            const __m256d t2 = _mm256_unpacklo_pd(c2, c3);
+            const __m256d t3 = _mm256_unpackhi_pd(c2, c3);
+            acc[v] = _mm256_add_pd(acc[v], _mm256_permute2f128_pd(t0, t2, 0x20));  // row i
+            acc[v] = _mm256_add_pd(acc[v], _mm256_permute2f128_pd(t1, t3, 0x20));  // row i+1
+            acc[v] = _mm256_add_pd(acc[v], _mm256_permute2f128_pd(t0, t2, 0x31));  // row i+2
+            acc[v] = _mm256_add_pd(acc[v], _mm256_permute2f128_pd(t1, t3, 0x31));  // row i+3
+        }
+    }
+    for (; i < m; ++i) {
+        for (int v = 0; v < V; ++v) {
+            const double* p = a + 4 * v * m + i;
+            acc[v] = _mm256_add_pd(acc[v], _mm256_set_pd(p[3 * m], p[2 * m], p[m], p[0]));
+        }
+    }
+    alignas(32) double sums[4 * V];
+    for (int v = 0; v < V; ++v) _mm256_store_pd(sums + 4 * v, acc[v]);
+    for (int k = 0; k < 4 * V; ++k) divideColumnAvx2(a + k * m, m, sums[k]);
+}
+
+#endif
+
+}  // namespace
+
+namespace normalize_fast {
+
+int32_t groupColumns(int32_t rows) {
+    const size_t columnBytes = static_cast<size_t>(rows > 0 ? rows : 0) * sizeof(double);
+    return 8 * columnBytes <= kGroupBytes ? 8 : 4;
+}
+
+void normalizeByColumnSumPortable(double* a, int32_t rows, int32_t columns) {
+    if (columns <= 0 || rows <= 0) return;
+    const ptrdiff_t m = rows;
+    int32_t j = 0;
+    if (groupColumns(rows) == 8) {
+        for (; j <= columns - 8; j += 8) normalizeGroupPortable<8>(a + j * m, m);
+    }
+    for (; j <= columns - 4; j += 4) normalizeGroupPortable<4>(a + j * m, m);
+    normalizeRestPortable(a + j * m, m, columns - j);
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+MEXKIT_TARGET_AVX2 void normalizeByColumnSumAvx2(double* a, int32_t rows, int32_t columns) {
+    if (columns <= 0 || rows <= 0) return;
+    const ptrdiff_t m = rows;
+    int32_t j = 0;
+    if (groupColumns(rows) == 8) {
+        for (; j <= columns - 8; j += 8) normalizeGroupAvx2<2>(a + j * m, m);
+    }
+    for (; j <= columns - 4; j += 4) normalizeGroupAvx2<1>(a + j * m, m);
+    normalizeRestPortable(a + j * m, m, columns - j);
+}
+#else
+void normalizeByColumnSumAvx2(double* a, int32_t rows, int32_t columns) {
+    normalizeByColumnSumPortable(a, rows, columns);
+}
+#endif
+
+}  // namespace normalize_fast
+
+void normalizeByColumnSum(double* a, int32_t rows, int32_t columns) {
+    if (mexkit::referenceForced()) {
+        normalize_reference::normalizeByColumnSum(a, rows, columns);
+    } else if (mexkit::useAvx2()) {
+        normalize_fast::normalizeByColumnSumAvx2(a, rows, columns);
+    } else {
+        normalize_fast::normalizeByColumnSumPortable(a, rows, columns);
+    }
+}

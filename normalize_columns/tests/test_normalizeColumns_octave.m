@@ -1,0 +1,127 @@
+% normalizeColumns from Octave: the caller's variable receives the quotients,
+% shared storage behaves as the help says, and bad input raises the module's
+% error without touching the array or ending the session.
+1;
+
+function X = byLoop(A)
+  % Column sums from +0 in row order, then true divisions.
+  X = A;
+  for j = 1:size(A(:, :), 2)
+    s = 0;
+    for i = 1:size(A, 1)
+      s = s + A(i, j);
+    end
+    for i = 1:size(A, 1)
+      X(i, j) = A(i, j) / s;
+    end
+  end
+end
+
+% Random columns with a few specials, on sizes around the vector and group
+% widths, against the element-by-element loop.
+rand('seed', 7);
+specials = [0, -0, Inf, -Inf, NaN, realmin / 4, realmax];
+for shape = {[1 1], [3 5], [4 8], [17 13], [33 9], [65 31], [2 40]}
+  A = (rand(shape{1}) - 0.5) .* 2 .^ round(20 * rand(shape{1}) - 10);
+  hit = rand(shape{1}) < 0.03;
+  A(hit) = specials(randi(numel(specials), nnz(hit), 1));
+  expected = byLoop(A);
+  normalizeColumns(A);
+  mexkit_assert_bits(A, expected);
+end
+
+% Columns with defined results, side by side in one array.
+A = [1 1e16 5 Inf 1; -1 1 -2 1 3; 0 -1e16 0 -2 0; 0 1 0 0 4];
+normalizeColumns(A);
+assert(A(1:2, 1), [Inf; -Inf]);
+assert(all(isnan(A(3:4, 1))));
+mexkit_assert_bits(A(:, 2), [1e16; 1; -1e16; 1]);
+mexkit_assert_bits(A(:, 3), [5/3; -2/3; 0; 0]);
+assert(5/3 != 5 * (1/3));
+assert(isnan(A(1, 4)));
+mexkit_assert_bits(A(2:4, 4), [0; -0; 0]);
+mexkit_assert_bits(A(:, 5), [0.125; 0.375; 0; 0.5]);
+
+% One row: ones, except NaN for zeros, infinities and NaN.
+R = [2 -3 0 -0 Inf -Inf NaN 1e-310];
+normalizeColumns(R);
+mexkit_assert_bits(R(1:2), [1 1]);
+assert(all(isnan(R(3:7))));
+assert(R(8), 1);
+
+% An N-D array: its columns are the runs of size(A, 1) elements.
+A = reshape(1:24, 2, 3, 4);
+expected = reshape(byLoop(reshape(A, 2, 12)), 2, 3, 4);
+normalizeColumns(A);
+mexkit_assert_bits(A, expected);
+
+% Empty arrays stay as they were.
+for shape = {[0 0], [0 5], [5 0], [3 0 2]}
+  E = zeros(shape{1});
+  normalizeColumns(E);
+  assert(size(E), shape{1});
+end
+
+% Extra arguments are ignored and left alone.
+A = [1 2; 3 2];
+other = [4 4];
+normalizeColumns(A, other);
+mexkit_assert_bits(A, [0.25 0.5; 0.75 0.5]);
+mexkit_assert_bits(other, [4 4]);
+
+% Shared storage: a plain copy shares A's storage, so it sees the quotients.
+A = [1 2; 3 2];
+B = A;
+normalizeColumns(A);
+mexkit_assert_bits(A, [0.25 0.5; 0.75 0.5]);
+mexkit_assert_bits(B, [0.25 0.5; 0.75 0.5]);
+% X(:) = A shares it too.
+A = [1 2; 3 2];
+X = zeros(2);
+X(:) = A;
+normalizeColumns(X);
+mexkit_assert_bits(A, [0.25 0.5; 0.75 0.5]);
+% X = A; X(1) = X(1) makes a private, bit-exact copy (signs of zeros kept).
+A = [-0 2; 3 2];
+X = A;
+X(1) = X(1);
+mexkit_assert_bits(X, A);
+normalizeColumns(X);
+mexkit_assert_bits(A, [-0 2; 3 2]);
+mexkit_assert_bits(X, [-0 0.5; 1 0.5]);
+
+% Asking for a result: the module creates none, so Octave raises its own
+% error after the call, and A has been overwritten by then.
+A = [1 2; 3 2];
+failed = false;
+try
+  C = normalizeColumns(A);
+catch
+  failed = true;
+end
+assert(failed);
+mexkit_assert_bits(A, [0.25 0.5; 0.75 0.5]);
+
+% Bad input: the module's id, the array unchanged, and the session goes on.
+mexkit_expect_error(@() normalizeColumns(), 'normalizeColumns:notEnoughInputs');
+bad = {single([1 2; 3 4]), int32([1 2; 3 4]), uint8([1 2; 3 4]), true(2), 'abcd', ...
+       {1}, struct('a', 1), complex([1 2; 3 4], 1), sparse([1 2; 3 4]), @sin};
+for k = 1:numel(bad)
+  before = bad{k};
+  arg = bad{k};
+  mexkit_expect_error(@() normalizeColumns(arg), 'normalizeColumns:notRealDouble');
+  assert(isequal(arg, before), 'argument %d changed', k);
+end
+S = single([1 2; 3 4]);
+mexkit_expect_error(@() normalizeColumns(S), 'normalizeColumns:notRealDouble');
+assert(isequal(S, single([1 2; 3 4])));
+Z = complex([1 2; 3 4], [1 1; 1 1]);
+mexkit_expect_error(@() normalizeColumns(Z), 'normalizeColumns:notRealDouble');
+assert(isequal(Z, complex([1 2; 3 4], [1 1; 1 1])));
+
+% Still running: a good call after the errors works.
+A = [1 3; 3 1];
+normalizeColumns(A);
+mexkit_assert_bits(A, [0.25 0.75; 0.75 0.25]);
+
+disp('normalizeColumns Octave tests passed');

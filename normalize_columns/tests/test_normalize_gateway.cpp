@@ -1,0 +1,147 @@
+// normalizeColumns through its built plug-in and the stand-in host: the
+// argument's own storage receives the quotients and no result is created.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "normalize_columns.h"
+#include "standin.h"
+#include "test_support.h"
+
+using mexkit_test::sameBits;
+using standin::Array;
+using standin::ClassId;
+using standin::Plugin;
+
+namespace {
+
+const Plugin& plugin() {
+    static Plugin p(standin::pluginPath("normalizeColumns"));
+    return p;
+}
+
+std::vector<double> expectedOf(std::vector<double> values, int32_t rows, int32_t columns) {
+    normalize_reference::normalizeByColumnSum(values.data(), rows, columns);
+    return values;
+}
+
+bool called(const standin::CallResult& r, const std::string& name) {
+    for (const std::string& call : r.hostCalls) {
+        if (call == name) return true;
+    }
+    return false;
+}
+
+TEST(NormalizeColumnsGateway, WritesTheQuotientsIntoTheArgumentAndCreatesNoResult) {
+    const std::vector<double> values = mexkit_test::mixedDoubles(37 * 21, 5);
+    for (int nlhs : {0, 1, 3}) {
+        Array a = Array::doubles(37, 21, values);
+        const double* storage = a.data();
+        const size_t live = standin::liveArrays();
+        auto r = plugin().call(nlhs, {&a});
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(a.data(), storage);
+        EXPECT_TRUE(sameBits(expectedOf(values, 37, 21), a.values())) << "nlhs = " << nlhs;
+        ASSERT_EQ(r.outputs.size(), static_cast<size_t>(nlhs > 0 ? nlhs : 1));
+        for (const Array& out : r.outputs) EXPECT_FALSE(out) << "a result slot was filled";
+        EXPECT_EQ(standin::liveArrays(), live) << "the call created an array";
+        EXPECT_TRUE(r.memory.empty()) << "the call took scratch memory";
+        // After the argument checks: the data pointer, then the two counts.
+        ASSERT_GE(r.hostCalls.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(r.hostCalls.end() - 3, r.hostCalls.end()),
+                  (std::vector<std::string>{"mxGetPr", "mxGetM", "mxGetN"}));
+        EXPECT_FALSE(called(r, "mxCreateDoubleMatrix"));
+    }
+}
+
+TEST(NormalizeColumnsGateway, DefinedColumnsArriveInTheCallersArray) {
+    const double inf = std::numeric_limits<double>::infinity();
+    // Columns (1, -1, 0, 0), (1e16, 1, -1e16, 1) and (5, -2, 0, 0).
+    Array a = Array::doubles(4, 3, {1, -1, 0, 0, 1e16, 1, -1e16, 1, 5, -2, 0, 0});
+    ASSERT_TRUE(plugin().call(0, {&a}).ok);
+    const std::vector<double> out = a.values();
+    EXPECT_EQ(out[0], inf);
+    EXPECT_EQ(out[1], -inf);
+    EXPECT_TRUE(std::isnan(out[2]) && std::isnan(out[3]));
+    EXPECT_TRUE(sameBits({1e16, 1, -1e16, 1, 5.0 / 3.0, -2.0 / 3.0, 0.0, 0.0},
+                         std::vector<double>(out.begin() + 4, out.end())));
+}
+
+TEST(NormalizeColumnsGateway, NdArraysAndExtraArguments) {
+    // An N-D array is normalised as its M x (N*K) matrix of columns.
+    const std::vector<double> values = mexkit_test::mixedDoubles(5 * 3 * 4, 9);
+    Array cube = Array::doublesNd({5, 3, 4}, values);
+    ASSERT_TRUE(plugin().call(0, {&cube}).ok);
+    EXPECT_TRUE(sameBits(expectedOf(values, 5, 12), cube.values()));
+
+    // Only argument 1 is read or written.
+    Array a = Array::doubles(2, 2, {1, 3, 2, 2});
+    Array other = Array::doubles(2, 1, {4, 4});
+    auto r = plugin().call(0, {&a, &other, &other});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(sameBits({0.25, 0.75, 0.5, 0.5}, a.values()));
+    EXPECT_TRUE(sameBits({4, 4}, other.values()));
+}
+
+TEST(NormalizeColumnsGateway, EmptyArraysAreAccepted) {
+    for (const std::vector<size_t>& dims :
+         {std::vector<size_t>{0, 0}, {0, 7}, {7, 0}, {3, 0, 2}, {0, 3, 2}}) {
+        Array a = Array::doublesNd(dims);
+        auto r = plugin().call(0, {&a});
+        EXPECT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(a.dims(), dims);
+    }
+}
+
+TEST(NormalizeColumnsGateway, BadInputIsRejectedBeforeAnythingIsWritten) {
+    Array single = Array::ofClass(ClassId::Single, {4, 4});
+    Array int32 = Array::ofClass(ClassId::Int32, {4, 4});
+    Array uint8 = Array::ofClass(ClassId::UInt8, {4, 4});
+    Array logical = Array::ofClass(ClassId::Logical, {4, 4});
+    Array text = Array::ofClass(ClassId::Char, {1, 5});
+    Array cell = Array::ofClass(ClassId::Cell, {1, 1});
+    Array record = Array::ofClass(ClassId::Struct, {1, 1});
+    Array handle = Array::ofClass(ClassId::Function, {1, 1});
+    Array complex = Array::ofClass(ClassId::Double, {4, 4}, true);
+    Array sparse = Array::ofClass(ClassId::Double, {4, 4}, false, true);
+    Array huge = Array::unbacked({65536, 32768});
+    Array hugeNd = Array::unbacked({1024, 1024, 2048});
+    Array hugeEmpty = Array::unbacked({size_t(1) << 32, 0});
+    const struct {
+        const char* what;
+        std::vector<const Array*> args;
+        const char* id;
+    } cases[] = {
+        {"no argument", {}, "normalizeColumns:notEnoughInputs"},
+        {"single", {&single}, "normalizeColumns:notRealDouble"},
+        {"int32", {&int32}, "normalizeColumns:notRealDouble"},
+        {"uint8", {&uint8}, "normalizeColumns:notRealDouble"},
+        {"logical", {&logical}, "normalizeColumns:notRealDouble"},
+        {"char", {&text}, "normalizeColumns:notRealDouble"},
+        {"cell", {&cell}, "normalizeColumns:notRealDouble"},
+        {"struct", {&record}, "normalizeColumns:notRealDouble"},
+        {"function handle", {&handle}, "normalizeColumns:notRealDouble"},
+        {"complex", {&complex}, "normalizeColumns:notRealDouble"},
+        {"sparse", {&sparse}, "normalizeColumns:notRealDouble"},
+        {"2^31 elements", {&huge}, "normalizeColumns:tooLarge"},
+        {"2^31 elements, 3-D", {&hugeNd}, "normalizeColumns:tooLarge"},
+        {"2^32 rows, no columns", {&hugeEmpty}, "normalizeColumns:tooLarge"},
+    };
+    const size_t live = standin::liveArrays();
+    for (const auto& c : cases) {
+        auto r = plugin().call(0, c.args);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.id, c.id) << c.what << ": " << r.message;
+        EXPECT_FALSE(r.message.empty()) << c.what;
+        // Without the data pointer nothing can have been written.
+        EXPECT_FALSE(called(r, "mxGetPr")) << c.what;
+        EXPECT_TRUE(r.memory.empty()) << c.what;
+    }
+    EXPECT_EQ(standin::liveArrays(), live);
+
+}
+
+}  // namespace
