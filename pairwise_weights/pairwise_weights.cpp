@@ -1,0 +1,304 @@
+#include "pairwise_weights.h"
+
+#include <math.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "cpu_dispatch.h"
+
+#if MEXKIT_HAVE_AVX2_PATH
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Hides a value from the optimiser. Compilers treat the sign of a NaN as
+// free and rewrite, for instance, (-d) + c as c - d, which keeps the sign
+// that myabs has just flipped; behind this barrier every path keeps it.
+inline double opaque(double x) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __asm__("" : "+x"(x));
+#elif defined(__GNUC__) && defined(__aarch64__)
+    __asm__("" : "+w"(x));
+#endif
+    return x;
+}
+
+}  // namespace
+
+double myabs(double x) { return opaque((0.0 <= x) ? x : -x); }
+
+namespace {
+
+constexpr uint64_t kQuietBit = 0x0008000000000000u;
+
+// W(r, c) times a factor. When both are NaNs, IEEE 754 leaves open which of
+// them the product returns, and compilers swap the operands of a product as
+// they please, so the choice is made here: the base weight's NaN, quieted,
+// which is what x86 gives with W as the first operand. Every other product is
+// the plain IEEE product.
+inline double weightTimes(double w, double factor) {
+    const double product = w * factor;
+    if (w == w) return product;
+    uint64_t bits;
+    memcpy(&bits, &w, sizeof bits);
+    bits |= kQuietBit;
+    memcpy(&w, &bits, sizeof w);
+    return w;
+}
+
+}  // namespace
+
+namespace pairwise_reference {
+
+void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
+                            int32_t mode) {
+    if (N <= 0 || mode < 1 || mode > 4) return;
+    for (int32_t c = 0; c < N; ++c) {
+        for (int32_t r = 0; r < N; ++r) {
+            const int32_t k = r + c * N;
+            switch (mode) {
+                case 1:
+                    R[k] = weightTimes(W[k], v[r]);
+                    break;
+                case 2:
+                    R[k] = weightTimes(W[k], myabs(v[r] - v[c]));
+                    break;
+                case 3:
+                    R[k] = weightTimes(W[k], myabs(log(v[r] / v[c])));
+                    break;
+                default:
+                    R[k] = W[k] / (myabs(v[r] - v[c]) + 1e-12);
+                    break;
+            }
+        }
+    }
+}
+
+}  // namespace pairwise_reference
+
+namespace {
+
+// Rows handled per block in mode 3: the quotients of a block are formed first,
+// then their logarithms, then the products, in a buffer on the stack.
+constexpr ptrdiff_t kLogBlock = 256;
+
+// Arrays at least this large (in bytes, W or R alone) do not fit in the caches
+// together with their partner, so the AVX2 path writes R past the caches.
+constexpr size_t kStreamBytes = size_t(4) << 20;
+
+// One element of modes 1, 2 and 4 with v[c] already fetched; the same
+// operations in the same order as the reference loop.
+template <int Mode>
+inline double element(double w, double vr, double vc) {
+    if (Mode == 1) return weightTimes(w, vr);
+    if (Mode == 2) return weightTimes(w, myabs(vr - vc));
+    return w / (myabs(vr - vc) + 1e-12);
+}
+
+template <int Mode>
+void portableColumns(const double* v, const double* W, double* R, ptrdiff_t n) {
+    for (ptrdiff_t c = 0; c < n; ++c) {
+        const double vc = v[c];
+        const double* w = W + c * n;
+        double* out = R + c * n;
+        for (ptrdiff_t r = 0; r < n; ++r) out[r] = element<Mode>(w[r], v[r], vc);
+    }
+}
+
+void portableLogColumns(const double* v, const double* W, double* R, ptrdiff_t n) {
+    double q[kLogBlock];
+    for (ptrdiff_t c = 0; c < n; ++c) {
+        const double vc = v[c];
+        const double* w = W + c * n;
+        double* out = R + c * n;
+        for (ptrdiff_t r0 = 0; r0 < n; r0 += kLogBlock) {
+            const ptrdiff_t m = (n - r0 < kLogBlock) ? n - r0 : kLogBlock;
+            for (ptrdiff_t i = 0; i < m; ++i) q[i] = v[r0 + i] / vc;
+            for (ptrdiff_t i = 0; i < m; ++i) q[i] = log(q[i]);
+            for (ptrdiff_t i = 0; i < m; ++i) out[r0 + i] = weightTimes(w[r0 + i], myabs(q[i]));
+        }
+    }
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+
+// myabs on four lanes: x where 0 <= x (ordered, so NaN fails), else x with
+// its sign bit flipped.
+MEXKIT_TARGET_AVX2 inline __m256d myabs4(__m256d x) {
+    const __m256d keep = _mm256_cmp_pd(_mm256_setzero_pd(), x, _CMP_LE_OQ);
+    const __m256d flipped = _mm256_xor_pd(x, _mm256_set1_pd(-0.0));
+    return _mm256_blendv_pd(flipped, x, keep);
+}
+
+// weightTimes on four lanes.
+MEXKIT_TARGET_AVX2 inline __m256d weightTimes4(__m256d w, __m256d factor) {
+    const __m256d product = _mm256_mul_pd(w, factor);
+    const __m256d wIsNaN = _mm256_cmp_pd(w, w, _CMP_UNORD_Q);
+    const __m256d quietW =
+        _mm256_or_pd(w, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(kQuietBit))));
+    return _mm256_blendv_pd(product, quietW, wIsNaN);
+}
+
+template <int Mode>
+MEXKIT_TARGET_AVX2 inline __m256d element4(__m256d w, __m256d vr, __m256d vc) {
+    if (Mode == 1) return weightTimes4(w, vr);
+    const __m256d a = myabs4(_mm256_sub_pd(vr, vc));
+    if (Mode == 2) return weightTimes4(w, a);
+    return _mm256_div_pd(w, _mm256_add_pd(a, _mm256_set1_pd(1e-12)));
+}
+
+// One column of modes 1, 2 and 4. With stream set, R is written with
+// non-temporal stores from the first 32-byte boundary on.
+template <int Mode, bool Stream>
+MEXKIT_TARGET_AVX2 void avx2Column(const double* v, const double* w, double* out, double vcScalar,
+                                   ptrdiff_t n) {
+    ptrdiff_t r = 0;
+    if (Stream) {
+        const ptrdiff_t lead = static_cast<ptrdiff_t>(
+            ((32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31) / sizeof(double));
+        for (; r < lead && r < n; ++r) out[r] = element<Mode>(w[r], v[r], vcScalar);
+    }
+    const __m256d vc = _mm256_set1_pd(vcScalar);
+    for (; r + 8 <= n; r += 8) {
+        const __m256d a = element4<Mode>(_mm256_loadu_pd(w + r), _mm256_loadu_pd(v + r), vc);
+        const __m256d b =
+            element4<Mode>(_mm256_loadu_pd(w + r + 4), _mm256_loadu_pd(v + r + 4), vc);
+        if (Stream) {
+            _mm256_stream_pd(out + r, a);
+            _mm256_stream_pd(out + r + 4, b);
+        } else {
+            _mm256_storeu_pd(out + r, a);
+            _mm256_storeu_pd(out + r + 4, b);
+        }
+    }
+    for (; r + 4 <= n; r += 4) {
+        const __m256d a = element4<Mode>(_mm256_loadu_pd(w + r), _mm256_loadu_pd(v + r), vc);
+        if (Stream) {
+            _mm256_stream_pd(out + r, a);
+        } else {
+            _mm256_storeu_pd(out + r, a);
+        }
+    }
+    for (; r < n; ++r) out[r] = element<Mode>(w[r], v[r], vcScalar);
+}
+
+template <int Mode>
+MEXKIT_TARGET_AVX2 void avx2Columns(const double* v, const double* W, double* R, ptrdiff_t n) {
+    const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(n) * sizeof(double);
+    const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(R) & 7) == 0;
+    for (ptrdiff_t c = 0; c < n; ++c) {
+        if (stream) {
+            avx2Column<Mode, true>(v, W + c * n, R + c * n, v[c], n);
+        } else {
+            avx2Column<Mode, false>(v, W + c * n, R + c * n, v[c], n);
+        }
+    }
+    if (stream) _mm_sfence();
+}
+
+MEXKIT_TARGET_AVX2 void avx2LogColumns(const double* v, const double* W, double* R, ptrdiff_t n) {
+    alignas(32) double q[kLogBlock];
+    for (ptrdiff_t c = 0; c < n; ++c) {
+        const double vcScalar = v[c];
+        const __m256d vc = _mm256_set1_pd(vcScalar);
+        const double* w = W + c * n;
+        double* out = R + c * n;
+        for (ptrdiff_t r0 = 0; r0 < n; r0 += kLogBlock) {
+            const ptrdiff_t m = (n - r0 < kLogBlock) ? n - r0 : kLogBlock;
+            const double* vr = v + r0;
+            const double* wr = w + r0;
+            double* o = out + r0;
+            ptrdiff_t i = 0;
+            for (; i + 4 <= m; i += 4) _mm256_store_pd(q + i, _mm256_div_pd(_mm256_loadu_pd(vr + i), vc));
+            for (; i < m; ++i) q[i] = vr[i] / vcScalar;
+            for (i = 0; i < m; ++i) q[i] = log(q[i]);
+            for (i = 0; i + 4 <= m; i += 4) {
+                _mm256_storeu_pd(o + i, weightTimes4(_mm256_loadu_pd(wr + i), myabs4(_mm256_load_pd(q + i))));
+            }
+            for (; i < m; ++i) o[i] = weightTimes(wr[i], myabs(q[i]));
+        }
+    }
+}
+
+#endif  // MEXKIT_HAVE_AVX2_PATH
+
+}  // namespace
+
+namespace pairwise_fast {
+
+bool needsReferenceOrder(const double* v, const double* W, const double* R, int32_t N) {
+    if (N <= 0) return false;
+    const uintptr_t square = static_cast<uintptr_t>(N) * static_cast<uintptr_t>(N) * sizeof(double);
+    const uintptr_t r0 = reinterpret_cast<uintptr_t>(R), r1 = r0 + square;
+    const uintptr_t v0 = reinterpret_cast<uintptr_t>(v),
+                    v1 = v0 + static_cast<uintptr_t>(N) * sizeof(double);
+    const uintptr_t w0 = reinterpret_cast<uintptr_t>(W), w1 = w0 + square;
+    const bool overlapsV = r0 < v1 && v0 < r1;
+    const bool overlapsW = r0 < w1 && w0 < r1;
+    return overlapsV || (overlapsW && r0 != w0);
+}
+
+void computePortable(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
+    if (N <= 0 || mode < 1 || mode > 4) return;
+    if (needsReferenceOrder(v, W, R, N)) {
+        pairwise_reference::computePairwiseWeights(v, W, R, N, mode);
+        return;
+    }
+    const ptrdiff_t n = N;
+    switch (mode) {
+        case 1:
+            portableColumns<1>(v, W, R, n);
+            break;
+        case 2:
+            portableColumns<2>(v, W, R, n);
+            break;
+        case 3:
+            portableLogColumns(v, W, R, n);
+            break;
+        default:
+            portableColumns<4>(v, W, R, n);
+            break;
+    }
+}
+
+void computeAvx2(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
+#if MEXKIT_HAVE_AVX2_PATH
+    if (N <= 0 || mode < 1 || mode > 4) return;
+    if (needsReferenceOrder(v, W, R, N)) {
+        pairwise_reference::computePairwiseWeights(v, W, R, N, mode);
+        return;
+    }
+    const ptrdiff_t n = N;
+    switch (mode) {
+        case 1:
+            avx2Columns<1>(v, W, R, n);
+            break;
+        case 2:
+            avx2Columns<2>(v, W, R, n);
+            break;
+        case 3:
+            avx2LogColumns(v, W, R, n);
+            break;
+        default:
+            avx2Columns<4>(v, W, R, n);
+            break;
+    }
+#else
+    computePortable(v, W, R, N, mode);
+#endif
+}
+
+}  // namespace pairwise_fast
+
+void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
+                            int32_t mode) {
+    if (mexkit::referenceForced()) {
+        pairwise_reference::computePairwiseWeights(v, W, R, N, mode);
+    } else if (mexkit::useAvx2()) {
+        pairwise_fast::computeAvx2(v, W, R, N, mode);
+    } else {
+        pairwise_fast::computePortable(v, W, R, N, mode);
+    }
+}

@@ -1,0 +1,51 @@
+// Pairwise weights of a vector's values, combined with an N x N array of base
+// weights by one of four modes and written into a caller's array. Host-free.
+//
+// Arrays are column-major: element (row r, column c) of an N x N array is at
+// r + c*N. For every element, in storage order (column c outer, row r inner),
+// R(r, c) is formed from W(r, c), v[r] and v[c]:
+//   mode 1  W(r, c) * v[r]
+//   mode 2  W(r, c) * myabs(v[r] - v[c])
+//   mode 3  W(r, c) * myabs(log(v[r] / v[c]))
+//   mode 4  W(r, c) / (myabs(v[r] - v[c]) + 1e-12)
+// with one rounding per operation in exactly that order and no guard against
+// infinities or NaNs. A product of two NaNs gives the NaN of W(r, c), quieted
+// (the hardware would otherwise pick either). Any other mode, or N <= 0,
+// writes nothing.
+#ifndef MEXKIT_PAIRWISE_WEIGHTS_H
+#define MEXKIT_PAIRWISE_WEIGHTS_H
+
+#include <stdint.h>
+
+// x when 0 <= x, otherwise -x (the sign bit flipped): -0.0 comes back as -0.0
+// and a NaN comes back with its sign bit flipped.
+double myabs(double x);
+
+// v holds N values (read), W and R N*N elements each (W read, R written).
+// R may be the same array as W. Arrays that overlap in any other way behave
+// as the element-by-element sequence of reads and writes above makes them.
+void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
+                            int32_t mode);
+
+// The literal loop that defines the results: every input read from memory at
+// the element that uses it, each result stored before the next element.
+namespace pairwise_reference {
+void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
+                            int32_t mode);
+}  // namespace pairwise_reference
+
+// The fast paths, exposed so that tests can compare each of them with the
+// reference whatever path the dispatch above would choose. Both give the
+// reference's bits for every input; where R overlaps v, or overlaps W without
+// being W itself, they run the reference loop.
+namespace pairwise_fast {
+// True when R shares storage with v, or with W other than being exactly W.
+bool needsReferenceOrder(const double* v, const double* W, const double* R, int32_t N);
+// Plain C++ for any processor.
+void computePortable(const double* v, const double* W, double* R, int32_t N, int32_t mode);
+// AVX2 kernels; call only when mexkit::cpuHasAvx2() is true. Where no AVX2
+// path is compiled in, this runs the portable path.
+void computeAvx2(const double* v, const double* W, double* R, int32_t N, int32_t mode);
+}  // namespace pairwise_fast
+
+#endif
