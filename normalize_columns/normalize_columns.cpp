@@ -8,6 +8,29 @@
 #include <immintrin.h>
 #endif
 
+namespace {
+
+// The sum's additions are written s + x with the running sum s first. The
+// value does not depend on the order, but when both operands are NaN an x86
+// processor returns the first operand's NaN (its sign and payload), and a
+// compiler, treating the addition as commutative, may swap the operands in
+// one loop and not in another, or in one build and not in the next. Every
+// path adds through these helpers, so all of them return the same NaN bits.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+inline double addInOrder(double s, double x) {
+#if defined(__AVX__)
+    asm("vaddsd %1, %0, %0" : "+x"(s) : "xm"(x));
+#else
+    asm("addsd %1, %0" : "+x"(s) : "xm"(x));
+#endif
+    return s;
+}
+#else
+inline double addInOrder(double s, double x) { return s + x; }
+#endif
+
+}  // namespace
+
 namespace normalize_reference {
 
 void normalizeByColumnSum(double* a, int32_t rows, int32_t columns) {
@@ -16,7 +39,7 @@ void normalizeByColumnSum(double* a, int32_t rows, int32_t columns) {
     for (ptrdiff_t j = 0; j < columns; ++j) {
         double* column = a + j * m;
         double s = 0.0;
-        for (ptrdiff_t i = 0; i < m; ++i) s = s + column[i];
+        for (ptrdiff_t i = 0; i < m; ++i) s = addInOrder(s, column[i]);
         for (ptrdiff_t i = 0; i < m; ++i) column[i] = column[i] / s;
     }
 }
@@ -43,7 +66,7 @@ void normalizeGroupPortable(double* a, ptrdiff_t m) {
     double s[K];
     for (int k = 0; k < K; ++k) s[k] = 0.0;
     for (ptrdiff_t i = 0; i < m; ++i) {
-        for (int k = 0; k < K; ++k) s[k] = s[k] + a[i + k * m];
+        for (int k = 0; k < K; ++k) s[k] = addInOrder(s[k], a[i + k * m]);
     }
     for (int k = 0; k < K; ++k) divideColumn(a + k * m, m, s[k]);
 }
@@ -59,6 +82,17 @@ void normalizeRestPortable(double* a, ptrdiff_t m, int32_t rest) {
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
+
+// s + x lane by lane, s first (see addInOrder).
+MEXKIT_TARGET_AVX2 inline __m256d addInOrderAvx2(__m256d s, __m256d x) {
+#if defined(__GNUC__) || defined(__clang__)
+    __m256d sum;
+    asm("vaddpd %2, %1, %0" : "=x"(sum) : "x"(s), "xm"(x));
+    return sum;
+#else
+    return _mm256_add_pd(s, x);
+#endif
+}
 
 // Column-by-column division of one column, four quotients per instruction.
 MEXKIT_TARGET_AVX2 inline void divideColumnAvx2(double* column, ptrdiff_t m, double s) {
@@ -99,16 +133,16 @@ MEXKIT_TARGET_AVX2 inline void normalizeGroupAvx2(double* a, ptrdiff_t m) {
             const __m256d t1 = _mm256_unpackhi_pd(c0, c1);  // c0[1] c1[1] c0[3] c1[3]
             const __m256d t2 = _mm256_unpacklo_pd(c2, c3);
             const __m256d t3 = _mm256_unpackhi_pd(c2, c3);
-            acc[v] = _mm256_add_pd(acc[v], _mm256_permute2f128_pd(t0, t2, 0x20));  // row i
-            acc[v] = _mm256_add_pd(acc[v], _mm256_permute2f128_pd(t1, t3, 0x20));  // row i+1
-            acc[v] = _mm256_add_pd(acc[v], _mm256_permute2f128_pd(t0, t2, 0x31));  // row i+2
-            acc[v] = _mm256_add_pd(acc[v], _mm256_permute2f128_pd(t1, t3, 0x31));  // row i+3
+            acc[v] = addInOrderAvx2(acc[v], _mm256_permute2f128_pd(t0, t2, 0x20));  // row i
+            acc[v] = addInOrderAvx2(acc[v], _mm256_permute2f128_pd(t1, t3, 0x20));  // row i+1
+            acc[v] = addInOrderAvx2(acc[v], _mm256_permute2f128_pd(t0, t2, 0x31));  // row i+2
+            acc[v] = addInOrderAvx2(acc[v], _mm256_permute2f128_pd(t1, t3, 0x31));  // row i+3
         }
     }
     for (; i < m; ++i) {
         for (int v = 0; v < V; ++v) {
             const double* p = a + 4 * v * m + i;
-            acc[v] = _mm256_add_pd(acc[v], _mm256_set_pd(p[3 * m], p[2 * m], p[m], p[0]));
+            acc[v] = addInOrderAvx2(acc[v], _mm256_set_pd(p[3 * m], p[2 * m], p[m], p[0]));
         }
     }
     alignas(32) double sums[4 * V];

@@ -17,6 +17,15 @@ function X = byLoop(A)
   end
 end
 
+function assertSameBitsAnyNaN(actual, expected)
+  % Bits of every number; NaN where NaN is expected (Octave's own additions
+  % may pick the other operand's NaN when both are NaN).
+  assert(isequal(isnan(actual), isnan(expected)), 'NaN at other positions');
+  actual(isnan(actual)) = 0;
+  expected(isnan(expected)) = 0;
+  mexkit_assert_bits(actual, expected);
+end
+
 % Random columns with a few specials, on sizes around the vector and group
 % widths, against the element-by-element loop.
 rand('seed', 7);
@@ -27,7 +36,7 @@ for shape = {[1 1], [3 5], [4 8], [17 13], [33 9], [65 31], [2 40]}
   A(hit) = specials(randi(numel(specials), nnz(hit), 1));
   expected = byLoop(A);
   normalizeColumns(A);
-  mexkit_assert_bits(A, expected);
+  assertSameBitsAnyNaN(A, expected);
 end
 
 % Columns with defined results, side by side in one array.
