@@ -1,0 +1,63 @@
+%PAIRWISEWEIGHTS  Combine base weights with every pair of values, in place.
+%   pairwiseWeights(v, W, R, mode) takes N = size(v, 1) values v and an
+%   N x N array of base weights W, combines every W(r, c) with the pair
+%   v(r), v(c) by the chosen mode and writes the N x N result into the
+%   array R that the caller passes. R is overwritten in place; nothing is
+%   returned.
+%
+%   Modes (the mode value is truncated toward zero, so 4.9 acts as 4):
+%     1  R(r, c) = W(r, c) * v(r)                      (rows of W scaled)
+%     2  R(r, c) = W(r, c) * myabs(v(r) - v(c))
+%     3  R(r, c) = W(r, c) * myabs(log(v(r) / v(c)))
+%     4  R(r, c) = W(r, c) / (myabs(v(r) - v(c)) + 1e-12)
+%   where myabs(x) is x when 0 <= x and -x otherwise, so myabs(-0) is -0.
+%   Every operation is rounded in double precision in the order shown, the
+%   division in mode 4 is a true division, and nothing is guarded: zeros,
+%   negative values and non-finite values give the IEEE results (in mode 3
+%   a zero quotient gives Inf, a negative one NaN, 0/0 NaN). Any other mode
+%   value (0, 5, -1, 0.5, NaN, Inf, ...) leaves R unchanged and is no error.
+%
+%   Inputs:
+%     v     real, full double array; its number of rows is N and its first
+%           N elements are the values (a column vector of N values; a row
+%           vector gives N = 1).
+%     W     real, full double array of at least N*N elements, read as N x N
+%           in column order whatever its shape.
+%     R     real, full double array of at least N*N elements. Its first N*N
+%           elements are overwritten with the N x N result in column order;
+%           the elements after them are left as they are. R may be the same
+%           variable as W: W is then replaced by the result. R should not be
+%           the variable passed as v: the first column of the result then
+%           replaces the values while later columns still read them.
+%     mode  real double; element 1 selects the mode. May be empty when N is
+%           0, in which case nothing is read or written.
+%
+%   Shared storage: the result is written into the storage of R itself.
+%   Every variable that shares that storage sees the new values too: after
+%   B = A (or X(:) = A, or X(1:end) = A(1:end)), pairwiseWeights(v, W, A, m)
+%   changes B as well. To keep a copy, make it private first:
+%   B = A; B(1) = B(1); copies the bits exactly (A + 0 also copies, but
+%   turns -0 into +0).
+%
+%   Errors (identifier: cause), raised before anything is written:
+%     pairwiseWeights:notEnoughInputs  fewer than four arguments
+%     pairwiseWeights:notRealDouble    an argument that is not a real, full
+%                                      double array (single, integer,
+%                                      logical, char, cell, struct, function
+%                                      handle, complex or sparse)
+%     pairwiseWeights:tooLarge         N*N of 2^31 or more (N > 46340)
+%     pairwiseWeights:tooShort         v with fewer than N elements (N rows
+%                                      but no columns), or W or R with fewer
+%                                      than N*N elements
+%     pairwiseWeights:emptyArgument    an empty mode when N > 0
+%
+%   Example:
+%     v = [2; 3];
+%     W = ones(2);
+%     R = zeros(2);
+%     pairwiseWeights(v, W, R, 1);
+%     R                            % [2 2; 3 3]: row r scaled by v(r)
+%     pairwiseWeights(v, W, R, 2);
+%     R                            % [0 1; 1 0]: |v(r) - v(c)|
+%
+%   See also abs, log, normalizeColumns.

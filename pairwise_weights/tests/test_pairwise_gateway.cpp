@@ -1,0 +1,216 @@
+// pairwiseWeights through its built plug-in and the stand-in host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "pairwise_weights.h"
+#include "standin.h"
+#include "test_support.h"
+
+using mexkit_test::sameBits;
+using standin::Array;
+using standin::ClassId;
+using standin::Plugin;
+
+namespace {
+
+const Plugin& plugin() {
+    static Plugin p(standin::pluginPath("pairwiseWeights"));
+    return p;
+}
+
+const std::vector<std::string> kDefinedCalls = {"mxGetPr", "mxGetM", "mxGetPr", "mxGetPr",
+                                                "mxGetPr"};
+
+// The host calls after the argument checks.
+std::vector<std::string> lastCalls(const standin::CallResult& r, size_t count) {
+    if (r.hostCalls.size() < count) return r.hostCalls;
+    return std::vector<std::string>(r.hostCalls.end() - count, r.hostCalls.end());
+}
+
+std::vector<double> reference(const std::vector<double>& v, const std::vector<double>& W,
+                              int32_t N, int32_t mode, double fill) {
+    std::vector<double> R(W.size(), fill);
+    pairwise_reference::computePairwiseWeights(v.data(), W.data(), R.data(), N, mode);
+    return R;
+}
+
+TEST(PairwiseWeightsGateway, WritesTheCallersArrayInPlaceAndNothingElse) {
+    const int32_t N = 7;
+    const std::vector<double> v = mexkit_test::mixedDoubles(N, 5);
+    const std::vector<double> w = mexkit_test::mixedDoubles(N * N, 6);
+    for (int32_t mode = 1; mode <= 4; ++mode) {
+        Array va = Array::column(v);
+        Array Wa = Array::doubles(N, N, w);
+        Array Ra = Array::doubles(N, N, std::vector<double>(N * N, -3.5));
+        Array ma = Array::scalar(mode);
+        const size_t live = standin::liveArrays();
+        for (int nlhs : {0, 1}) {
+            auto r = plugin().call(nlhs, {&va, &Wa, &Ra, &ma});
+            ASSERT_TRUE(r.ok) << r.message;
+            EXPECT_TRUE(sameBits(reference(v, w, N, mode, -3.5), Ra.values())) << "mode " << mode;
+            EXPECT_TRUE(sameBits(w, Wa.values()));
+            EXPECT_TRUE(sameBits(v, va.values()));
+            ASSERT_EQ(r.outputs.size(), 1u);
+            EXPECT_FALSE(r.outputs[0]) << "no result slot is filled";
+            EXPECT_TRUE(r.memory.empty());
+            EXPECT_EQ(lastCalls(r, 5), kDefinedCalls);
+            for (const std::string& call : r.hostCalls) EXPECT_NE(call, "mxCreateDoubleMatrix");
+        }
+        EXPECT_EQ(standin::liveArrays(), live);
+    }
+}
+
+TEST(PairwiseWeightsGateway, ModeValuesAreTruncated) {
+    const std::vector<double> v = {2, 3};
+    const std::vector<double> ones(4, 1.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int32_t mode;  // 0: nothing written
+    } cases[] = {{1.0, 1}, {1.99, 1}, {2.9, 2}, {3.5, 3}, {4.9, 4}, {0.0, 0}, {0.5, 0},
+                 {-0.5, 0}, {5.0, 0}, {-1.0, 0}, {nan, 0}, {inf, 0}, {-inf, 0},
+                 {4294967297.0, 0}, {-4294967295.0, 0}};
+    for (const auto& c : cases) {
+        Array va = Array::column(v);
+        Array Wa = Array::doubles(2, 2, ones);
+        Array Ra = Array::doubles(2, 2, {9, 9, 9, 9});
+        Array ma = Array::doubles(1, 2, {c.value, 1.0});  // only element 0 counts
+        auto r = plugin().call(0, {&va, &Wa, &Ra, &ma});
+        ASSERT_TRUE(r.ok) << r.message;
+        const std::vector<double> expected =
+            c.mode == 0 ? std::vector<double>{9, 9, 9, 9} : reference(v, ones, 2, c.mode, 9);
+        EXPECT_TRUE(sameBits(expected, Ra.values())) << "mode value " << c.value;
+    }
+}
+
+TEST(PairwiseWeightsGateway, ShapesOfTheArguments) {
+    // A row vector gives N = 1: only v[0] and W[0] are used.
+    {
+        Array va = Array::doubles(1, 3, {5, 6, 7});
+        Array Wa = Array::scalar(2);
+        Array Ra = Array::scalar(0);
+        Array ma = Array::scalar(1);
+        ASSERT_TRUE(plugin().call(0, {&va, &Wa, &Ra, &ma}).ok);
+        EXPECT_EQ(Ra.values(), std::vector<double>{10});
+    }
+    // W and R of any shape with enough elements, addressed as N x N; elements
+    // from N*N on are untouched. Extra arguments are ignored.
+    {
+        const std::vector<double> w = mexkit_test::mixedDoubles(9 + 4, 8);
+        Array va = Array::column({1.5, -2, 0.25});
+        Array Wa = Array::doubles(1, 13, w);
+        Array Ra = Array::doublesNd({2, 3, 2}, std::vector<double>(12, 4.0));
+        Array ma = Array::scalar(2);
+        ASSERT_TRUE(plugin().call(0, {&va, &Wa, &Ra, &ma, &ma}).ok);
+        std::vector<double> expected = reference({1.5, -2, 0.25}, w, 3, 2, 4.0);
+        expected.resize(12);
+        EXPECT_TRUE(sameBits(expected, Ra.values()));
+    }
+    // No rows: nothing is read or written, and the mode may be empty.
+    for (const std::vector<size_t>& dims :
+         {std::vector<size_t>{0, 0}, std::vector<size_t>{0, 5}}) {
+        Array va = Array::doublesNd(dims);
+        Array Wa = Array::doubles(0, 0);
+        Array Ra = Array::doubles(2, 2, {1, 2, 3, 4});
+        Array empty = Array::doubles(0, 0);
+        auto r = plugin().call(0, {&va, &Wa, &Ra, &empty});
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(Ra.values(), (std::vector<double>{1, 2, 3, 4}));
+        EXPECT_EQ(lastCalls(r, 5), kDefinedCalls);
+    }
+}
+
+TEST(PairwiseWeightsGateway, ArgumentsPassedTwice) {
+    const int32_t N = 6;
+    const std::vector<double> v = mexkit_test::mixedDoubles(N, 21);
+    const std::vector<double> w = mexkit_test::mixedDoubles(N * N, 22);
+    for (int32_t mode = 1; mode <= 4; ++mode) {
+        // The same array as W and R: R is what two arrays give, and replaces W.
+        Array va = Array::column(v);
+        Array both = Array::doubles(N, N, w);
+        Array ma = Array::scalar(mode);
+        ASSERT_TRUE(plugin().call(0, {&va, &both, &both, &ma}).ok);
+        EXPECT_TRUE(sameBits(reference(v, w, N, mode, 0), both.values())) << "mode " << mode;
+
+        // The same N x N array as v and R: column 0 of R replaces v while the
+        // later columns still read it, element by element.
+        Array a = Array::doubles(N, N, w);
+        Array Wa = Array::doubles(N, N, mexkit_test::mixedDoubles(N * N, 23));
+        const std::vector<double> wValues = Wa.values();
+        std::vector<double> expected = w;
+        pairwise_reference::computePairwiseWeights(expected.data(), wValues.data(),
+                                                   expected.data(), N, mode);
+        ASSERT_TRUE(plugin().call(0, {&a, &Wa, &a, &ma}).ok);
+        EXPECT_TRUE(sameBits(expected, a.values())) << "v and R the same, mode " << mode;
+    }
+}
+
+TEST(PairwiseWeightsGateway, BadInputIsRejectedBeforeAnythingIsWritten) {
+    const std::vector<double> start = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Array v3 = Array::column({1, 2, 3});
+    Array W3 = Array::doubles(3, 3, start);
+    Array R3 = Array::doubles(3, 3, start);
+    Array mode1 = Array::scalar(1);
+    Array empty = Array::doubles(0, 0);
+    Array noElements = Array::doubles(3, 0);  // three rows, no values
+    Array short8 = Array::doubles(2, 4, std::vector<double>(8, 1.0));
+    Array big = Array::unbacked({46341, 1});      // N*N = 2147488281 >= 2^31
+    Array huge = Array::unbacked({size_t(1) << 32, 1});
+    Array largestOk = Array::unbacked({46340, 0});  // N*N < 2^31, but no elements
+    Array single = Array::ofClass(ClassId::Single, {3, 3});
+    Array int32 = Array::ofClass(ClassId::Int32, {3, 3});
+    Array logical = Array::ofClass(ClassId::Logical, {3, 3});
+    Array text = Array::ofClass(ClassId::Char, {3, 3});
+    Array cell = Array::ofClass(ClassId::Cell, {3, 3});
+    Array record = Array::ofClass(ClassId::Struct, {1, 1});
+    Array handle = Array::ofClass(ClassId::Function, {1, 1});
+    Array complex = Array::ofClass(ClassId::Double, {3, 3}, true);
+    Array sparse = Array::ofClass(ClassId::Double, {3, 3}, false, true);
+
+    struct Case {
+        std::string what;
+        std::vector<const Array*> args;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"no argument", {}, "notEnoughInputs"},
+        {"three arguments", {&v3, &W3, &R3}, "notEnoughInputs"},
+        {"v with rows but no elements", {&noElements, &W3, &R3, &mode1}, "tooShort"},
+        {"W with N*N - 1 elements", {&v3, &short8, &R3, &mode1}, "tooShort"},
+        {"R with N*N - 1 elements", {&v3, &W3, &short8, &mode1}, "tooShort"},
+        {"empty mode", {&v3, &W3, &R3, &empty}, "emptyArgument"},
+        {"46341 rows", {&big, &W3, &R3, &mode1}, "tooLarge"},
+        {"2^32 rows", {&huge, &W3, &R3, &mode1}, "tooLarge"},
+        {"46340 rows, no elements", {&largestOk, &W3, &R3, &mode1}, "tooShort"},
+    };
+    const Array* wrongKinds[] = {&single, &int32, &logical, &text, &cell,
+                                 &record, &handle, &complex, &sparse};
+    for (int position = 0; position < 4; ++position) {
+        for (const Array* bad : wrongKinds) {
+            std::vector<const Array*> args = {&v3, &W3, &R3, &mode1};
+            args[position] = bad;
+            cases.push_back({"argument " + std::to_string(position + 1) + " of another kind",
+                             args, "notRealDouble"});
+        }
+    }
+    const size_t live = standin::liveArrays();
+    for (const Case& c : cases) {
+        auto r = plugin().call(0, c.args);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.id, "pairwiseWeights:" + c.reason) << c.what << ": " << r.message;
+        EXPECT_FALSE(r.message.empty()) << c.what;
+        EXPECT_EQ(R3.values(), start) << c.what << ": R changed by a rejected call";
+        EXPECT_TRUE(r.memory.empty()) << c.what;
+        for (const std::string& call : r.hostCalls) {
+            EXPECT_NE(call, "mxGetPr") << c.what << ": data fetched before the checks";
+        }
+    }
+    EXPECT_EQ(standin::liveArrays(), live);
+}
+
+}  // namespace
