@@ -1,0 +1,53 @@
+%SPREADACCUMULATE  Split values into equal shares over target positions and sum them.
+%   S = spreadAccumulate(v, T, L) returns the L x 1 vector S that starts at
+%   zero and receives, for every row i of the target table T whose count
+%   d = fix(T(i, 2)) is at least 1, the share v(i) / d (a true division) at
+%   each of the d positions fix(T(i, 3)) .. fix(T(i, d + 2)). Positions
+%   count from 0: position 0 is S(1). A position named twice receives the
+%   share twice. Shares are added one at a time, rows in increasing order and
+%   each row's targets from left to right, so S is the same to the last bit
+%   on every run.
+%
+%   Column 1 of T is not read. Rows whose count is below 1 (0, negative,
+%   fractional below 1, NaN, +-Inf, or 2^31 and beyond) are skipped without
+%   reading their value or targets, and columns past a row's d + 2 are not
+%   read. Counts, positions and L are truncated toward zero: a count of 2.7
+%   uses two targets, a position of 3.9 is position 3 and -0.5 is position 0.
+%   NaN or infinite values spread NaN or infinite shares.
+%
+%   Input:
+%     v  real, full double column vector of M values (its row count is M;
+%        only v(1:M) is read, and only for rows that are counted).
+%     T  real, full double table read with M rows, column-major: element
+%        (i, c) is T(i + (c - 1) * M) whatever shape T has. A counted row
+%        needs columns up to d + 2.
+%     L  real double; element 1 gives the length, truncated toward zero. It
+%        must be finite and its truncation in 0 .. 2^31 - 1.
+%   Output:
+%     S  L x 1 double column vector.
+%
+%   Errors (identifier: cause); every one is raised before S is created:
+%     spreadAccumulate:notEnoughInputs  fewer than three arguments
+%     spreadAccumulate:notRealDouble    an argument that is not a real, full
+%                                       double array
+%     spreadAccumulate:emptyArgument    L is empty
+%     spreadAccumulate:badLength        L is NaN, infinite, or truncates below
+%                                       0 or to 2^31 or more
+%     spreadAccumulate:tooShort         T has no count column for every row,
+%                                       a counted row's targets lie beyond
+%                                       the elements of T, or a counted row
+%                                       has no value in v
+%     spreadAccumulate:tooLarge         v has 2^31 or more elements (or rows),
+%                                       or a table element that is read lies
+%                                       at index 2^31 or beyond
+%     spreadAccumulate:badPosition      a target of a counted row does not
+%                                       truncate to 0 .. L - 1 (the message
+%                                       names the row and target, from 1)
+%
+%   Example:
+%     v = [6; 4];
+%     T = [NaN 3 0 2 2
+%          NaN 1 2 0 0];             % row 2 uses only its first target
+%     S = spreadAccumulate(v, T, 4)  % [2; 0; 8; 0]
+%
+%   See also accumarray, packMapStack.

@@ -1,0 +1,155 @@
+#include "spread_accumulate.h"
+
+#include <stddef.h>
+#include <string.h>
+
+#include "cpu_dispatch.h"
+#include "trunc.h"
+
+#if MEXKIT_HAVE_AVX2_PATH
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// a + b where, if both are NaN, the result is a's NaN. The processor keeps
+// the NaN of the first operand, but a compiler may swap the operands of +;
+// fixing the order here makes S[t] + s give the same bits in every path and
+// every build.
+inline double addTo(double a, double b) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __asm__("addsd %1, %0" : "+x"(a) : "x"(b));
+    return a;
+#else
+    return a + b;
+#endif
+}
+
+void clearResult(double* S, int32_t L) {
+    if (L > 0) memset(S, 0, static_cast<size_t>(L) * sizeof(double));
+}
+
+// Rows first .. end-1 in the defined order; S is already cleared.
+void spreadRows(const double* v, const double* T, int32_t M, double* S, int32_t first,
+                int32_t end) {
+    const ptrdiff_t m = M;
+    for (int32_t i = first; i < end; ++i) {
+        const int32_t d = mexkit::truncToInt32(T[i + m]);
+        if (d < 1) continue;
+        const double s = v[i] / static_cast<double>(d);
+        for (int32_t k = 0; k < d; ++k) {
+            const int32_t t = mexkit::truncToInt32(T[i + (2 + k) * m]);
+            S[t] = addTo(S[t], s);
+        }
+    }
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+
+// Rows are taken in chunks of kChunkRows. For every group of four rows the
+// counts, the four shares (one vector division) and the positions (masked
+// loads, so nothing past a row's own targets is read) are converted into
+// stack buffers; then the chunk's shares are added one at a time, rows in
+// increasing order and each row's targets in column order, which is the
+// order of the defined loop. Converting a whole chunk before adding lets the
+// processor fetch the chunk's targets of S while the additions run. A group
+// with a row of more than kMaxTargets targets is spread by the defined loop,
+// in its place in the order.
+const int32_t kChunkRows = 64;
+const int32_t kMaxTargets = 8;
+
+// addTo in the VEX encoding, which keeps the NaN of its first source.
+MEXKIT_TARGET_AVX2 inline double addToAvx(double a, double b) {
+    double sum;
+    __asm__("vaddsd %2, %1, %0" : "=x"(sum) : "x"(a), "x"(b));
+    return sum;
+}
+
+MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, double* S) {
+    const ptrdiff_t m = M;
+    const __m128i zero = _mm_setzero_si128();
+    alignas(32) double shares[kChunkRows];
+    alignas(16) int32_t counts[kChunkRows];
+    // positions[(group * kMaxTargets + k) * 4 + lane]
+    alignas(16) int32_t positions[kChunkRows * kMaxTargets];
+    const int32_t groups = M & ~3;
+    for (int32_t chunk = 0; chunk < groups; chunk += kChunkRows) {
+        const int32_t chunkEnd = chunk + kChunkRows < groups ? chunk + kChunkRows : groups;
+        for (int32_t i = chunk; i < chunkEnd; i += 4) {
+            const int32_t g = i - chunk;
+            const __m128i d = _mm256_cvttpd_epi32(_mm256_loadu_pd(T + i + m));
+            const __m128i counted = _mm_cmpgt_epi32(d, zero);
+            if (_mm_testz_si128(counted, counted)) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(counts + g), zero);
+                continue;
+            }
+            const __m128i kept = _mm_and_si128(d, counted);
+            __m128i top = _mm_max_epi32(kept, _mm_shuffle_epi32(kept, _MM_SHUFFLE(1, 0, 3, 2)));
+            top = _mm_max_epi32(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
+            const int32_t maxCount = _mm_cvtsi128_si32(top);
+            if (maxCount > kMaxTargets) {
+                // Marked for the defined loop: the count -1 never occurs otherwise.
+                _mm_store_si128(reinterpret_cast<__m128i*>(counts + g), _mm_set1_epi32(-1));
+                continue;
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(counts + g), kept);
+            // Rows without targets divide by a count below 1; their shares
+            // are never used.
+            _mm256_store_pd(shares + g,
+                            _mm256_div_pd(_mm256_loadu_pd(v + i), _mm256_cvtepi32_pd(d)));
+            int32_t* out = positions + g * kMaxTargets;
+            for (int32_t k = 0; k < maxCount; ++k) {
+                const __m128i live = _mm_cmpgt_epi32(d, _mm_set1_epi32(k));
+                const __m256d p =
+                    _mm256_maskload_pd(T + i + (2 + k) * m, _mm256_cvtepi32_epi64(live));
+                const __m128i t = _mm256_cvttpd_epi32(p);
+                _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * k), t);
+            }
+        }
+        for (int32_t i = chunk; i < chunkEnd; i += 4) {
+            const int32_t g = i - chunk;
+            if (counts[g] < 0) {
+                spreadRows(v, T, M, S, i, i + 4);
+                continue;
+            }
+            const int32_t* out = positions + g * kMaxTargets;
+            for (int32_t lane = 0; lane < 4; ++lane) {
+                const int32_t d = counts[g + lane];
+                if (d == 0) continue;
+                const double s = shares[g + lane];
+                for (int32_t k = 0; k < d; ++k) {
+                    const int32_t t = out[4 * k + lane];
+                    S[t] = addToAvx(S[t], s);
+                }
+            }
+        }
+    }
+    spreadRows(v, T, M, S, groups, M);
+}
+
+#endif
+
+}  // namespace
+
+namespace spread_reference {
+
+void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L) {
+    clearResult(S, L);
+    if (M <= 0) return;
+    spreadRows(v, T, M, S, 0, M);
+}
+
+}  // namespace spread_reference
+
+void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L) {
+#if MEXKIT_HAVE_AVX2_PATH
+    // An absent value vector is valid only when no row is counted; the
+    // defined loop then reads nothing but the counts.
+    if (mexkit::useAvx2() && M > 0 && v != nullptr) {
+        clearResult(S, L);
+        spreadAvx2(v, T, M, S);
+        return;
+    }
+#endif
+    spread_reference::accumulateShares(v, T, M, S, L);
+}

@@ -1,0 +1,62 @@
+// Splitting values into equal shares over target positions and summing the
+// shares into a vector. Host-free.
+//
+// The target table T has M rows and is column-major with row stride M: row i
+// holds, in column 1, the count d of targets of value v[i] and, in columns
+// 2 .. d+1, the d target positions counted from 0. Column 0 is never read.
+// Counts and positions become 32-bit ints by mexkit::truncToInt32; rows whose
+// count is below 1 are skipped without reading their value or targets.
+#ifndef MEXKIT_SPREAD_ACCUMULATE_H
+#define MEXKIT_SPREAD_ACCUMULATE_H
+
+#include <stdint.h>
+
+// Clears S[0 .. L-1], then for every row i in increasing order with count
+// d >= 1 adds the share v[i] / d (a true division) to S[t] for each of the
+// row's positions t, one addition at a time, in column order. Every position
+// read must lie in 0 .. L-1 and every table index read below 2^31: run
+// checkShareTable first on data from outside. May take a faster path that
+// gives the same bits.
+void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L);
+
+// The literal loop that defines the result; accumulateShares gives the same
+// bits.
+namespace spread_reference {
+void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L);
+}  // namespace spread_reference
+
+// What checkShareTable found. Rows and targets are counted from 0.
+enum ShareTableCheck {
+    kShareTableOk = 0,
+    kCountsTooShort,  // the table has fewer than 2*M elements: no count column
+    kCountsTooLarge,  // the count column reaches table index 2^31
+    kValuesTooShort,  // a counted row i has no value: i >= valueElements
+    kRowTooLarge,     // a counted row's last target lies at table index 2^31 or more
+    kRowTooShort,     // a counted row's last target lies beyond the table's elements
+    kBadPosition      // a target position does not convert to 0 .. L-1
+};
+
+struct ShareTableProblem {
+    int32_t row;         // the offending row (kValuesTooShort and later)
+    int32_t count;       // its converted count d
+    int32_t target;      // the offending target k, from 0 (kBadPosition)
+    double position;     // the table entry of that target (kBadPosition)
+    int64_t lastIndex;   // the highest table index the row reads (row checks)
+};
+
+// Tells whether accumulateShares may run on this table: M rows, a table of
+// tableElements doubles, valueElements values, a result of L elements
+// (L >= 0). Reads the counts and the positions of counted rows only, never
+// beyond tableElements, and reports the first problem in row order (within
+// a row: its value, its extent, then its targets in column order). On a
+// problem other than kShareTableOk, *problem says where.
+ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
+                                int64_t valueElements, int32_t L, ShareTableProblem* problem);
+
+namespace spread_reference {
+// The same check, one row at a time.
+ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
+                                int64_t valueElements, int32_t L, ShareTableProblem* problem);
+}  // namespace spread_reference
+
+#endif

@@ -1,0 +1,123 @@
+// S = spreadAccumulate(v, T, L): every value v(i) split into equal shares
+// over the target positions of row i of T, the shares summed into an L x 1
+// vector.
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "gateway_checks.h"
+#include "mex_api.h"
+#include "spread_accumulate.h"
+#include "trunc.h"
+
+namespace {
+
+const char* const kModule = "spreadAccumulate";
+const char* const kUsage = "S = spreadAccumulate(v, T, L)";
+
+// The length: element 0 of argument 3, truncated; it must give 0 .. 2^31-1.
+void checkLength(const mxArray* lengthArray) {
+    const double x = mxGetPr(lengthArray)[0];
+    if (mexkit::truncToInt32(x) < 0) {
+        mexkit::raiseError(kModule, "badLength",
+                           "Argument 3 (L) is %.17g; the length must be a finite number whose "
+                           "truncation lies in 0 .. 2147483647.",
+                           x);
+    }
+}
+
+// " (which truncates to 7)" for a fractional position, "" otherwise.
+void describeTruncation(double x, char* text, size_t size) {
+    const int32_t t = mexkit::truncToInt32(x);
+    if (isfinite(x) && t != INT32_MIN && static_cast<double>(t) != x) {
+        snprintf(text, size, " (which truncates to %d)", t);
+    } else {
+        text[0] = '\0';
+    }
+}
+
+// Every table entry the spreading reads must exist and every position it
+// writes must lie in the result; reads the counts and the targets of counted
+// rows, and raises the first problem in row order. Runs before the result is
+// created, so a rejected call leaves nothing behind.
+void checkTable(const mxArray* valueArray, const mxArray* tableArray, int32_t L) {
+    const int32_t M = mexkit::lowInt32(mxGetM(valueArray));
+    const double* T = mxGetPr(tableArray);
+    // The stand-in host gives no data for arrays it only describes.
+    const int64_t tableElements =
+        T != nullptr ? static_cast<int64_t>(mxGetNumberOfElements(tableArray)) : 0;
+    const int64_t valueElements = static_cast<int64_t>(mxGetNumberOfElements(valueArray));
+    ShareTableProblem p;
+    const ShareTableCheck found = checkShareTable(T, tableElements, M, valueElements, L, &p);
+    const long long elements = static_cast<long long>(tableElements);
+    const long long last = static_cast<long long>(p.lastIndex);
+    const long long lastColumn = M > 0 ? static_cast<long long>(p.lastIndex / M) + 1 : 0;
+    switch (found) {
+        case kShareTableOk:
+            return;
+        case kCountsTooShort:
+            mexkit::raiseError(kModule, "tooShort",
+                               "Argument 2 (T) has %lld elements, but the counts of its %d rows "
+                               "(column 2 of a table of %d rows) need at least %lld.",
+                               elements, M, M, last + 1);
+        case kCountsTooLarge:
+            mexkit::raiseError(kModule, "tooLarge",
+                               "Argument 2 (T) has %d rows, so its counts (column 2) reach table "
+                               "index %lld; table indices must stay below 2^31.",
+                               M, last);
+        case kValuesTooShort:
+            mexkit::raiseError(kModule, "tooShort",
+                               "Argument 1 (v) has %lld elements, but row %d of the table has "
+                               "count %d and needs value %d.",
+                               static_cast<long long>(valueElements), p.row + 1, p.count,
+                               p.row + 1);
+        case kRowTooLarge:
+            mexkit::raiseError(kModule, "tooLarge",
+                               "Row %d of the table has count %d, so its targets reach column "
+                               "%lld (table index %lld); table indices must stay below 2^31.",
+                               p.row + 1, p.count, lastColumn, last);
+        case kRowTooShort:
+            mexkit::raiseError(kModule, "tooShort",
+                               "Row %d of the table has count %d and needs target columns 3 to "
+                               "%lld (up to element %lld with %d rows), but the table has %lld "
+                               "elements.",
+                               p.row + 1, p.count, lastColumn, last + 1, M, elements);
+        case kBadPosition: {
+            char truncation[64];
+            describeTruncation(p.position, truncation, sizeof truncation);
+            if (L > 0) {
+                mexkit::raiseError(kModule, "badPosition",
+                                   "Row %d, target %d is %.17g%s, but the result has %d "
+                                   "element%s (positions 0 to %d).",
+                                   p.row + 1, p.target + 1, p.position, truncation, L,
+                                   L == 1 ? "" : "s", L - 1);
+            }
+            mexkit::raiseError(kModule, "badPosition",
+                               "Row %d, target %d is %.17g%s, but the result has 0 elements "
+                               "(no position is valid).",
+                               p.row + 1, p.target + 1, p.position, truncation);
+        }
+    }
+}
+
+}  // namespace
+
+MEXKIT_GATEWAY {
+    (void)nlhs;
+    // Check the arguments before anything is created.
+    mexkit::requireInputs(kModule, nrhs, 3, kUsage);
+    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "v");
+    mexkit::requireRealDouble(kModule, prhs[1], 2, "T");
+    mexkit::requireRealDouble(kModule, prhs[2], 3, "L");
+    mexkit::requireNonEmpty(kModule, prhs[2], 3, "L");
+    checkLength(prhs[2]);
+    checkTable(prhs[0], prhs[1], mexkit::truncToInt32(mxGetPr(prhs[2])[0]));
+
+    const double* v = mxGetPr(prhs[0]);
+    const int32_t M = mexkit::lowInt32(mxGetM(prhs[0]));
+    const double* T = mxGetPr(prhs[1]);
+    const int32_t L = mexkit::truncToInt32(mxGetPr(prhs[2])[0]);
+    plhs[0] = mxCreateDoubleMatrix(L, 1, mxREAL);
+    double* S = mxGetPr(plhs[0]);
+    accumulateShares(v, T, M, S, L);
+}

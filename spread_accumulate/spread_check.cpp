@@ -1,0 +1,144 @@
+// The check that a target table can be spread into a result of L elements
+// without reading or writing outside any array. The portable loop defines the
+// answer; the AVX2 loop tests four rows at a time and hands every group of
+// rows that looks wrong to the portable loop, which names the first problem.
+#include <stddef.h>
+#include <stdint.h>
+
+#include "cpu_dispatch.h"
+#include "spread_accumulate.h"
+#include "trunc.h"
+
+#if MEXKIT_HAVE_AVX2_PATH
+#include <immintrin.h>
+#endif
+
+namespace {
+
+const int64_t kIndexLimit = int64_t(1) << 31;
+
+void clearProblem(ShareTableProblem* problem) {
+    problem->row = 0;
+    problem->count = 0;
+    problem->target = 0;
+    problem->position = 0.0;
+    problem->lastIndex = 0;
+}
+
+// The count column must exist for every row: T[M + i] for i < M. M > 0.
+ShareTableCheck checkCountColumn(int64_t tableElements, int32_t M, ShareTableProblem* problem) {
+    const int64_t m = M;
+    problem->lastIndex = 2 * m - 1;
+    if (2 * m - 1 >= kIndexLimit) return kCountsTooLarge;
+    if (tableElements < 2 * m) return kCountsTooShort;
+    return kShareTableOk;
+}
+
+// Rows first .. end-1, one at a time; the count column is known to exist.
+ShareTableCheck checkRows(const double* T, int64_t tableElements, int32_t M,
+                          int64_t valueElements, int32_t L, int32_t first, int32_t end,
+                          ShareTableProblem* problem) {
+    const ptrdiff_t m = M;
+    for (int32_t i = first; i < end; ++i) {
+        const int32_t d = mexkit::truncToInt32(T[i + m]);
+        if (d < 1) continue;
+        const int64_t last = i + (static_cast<int64_t>(d) + 1) * m;
+        problem->row = i;
+        problem->count = d;
+        problem->lastIndex = last;
+        if (i >= valueElements) return kValuesTooShort;
+        if (last >= kIndexLimit) return kRowTooLarge;
+        if (last >= tableElements) return kRowTooShort;
+        for (int32_t k = 0; k < d; ++k) {
+            const double x = T[i + (2 + k) * m];
+            const int32_t t = mexkit::truncToInt32(x);
+            if (t < 0 || t >= L) {
+                problem->target = k;
+                problem->position = x;
+                return kBadPosition;
+            }
+        }
+    }
+    clearProblem(problem);
+    return kShareTableOk;
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+
+// Horizontal maximum of four int32 lanes.
+MEXKIT_TARGET_AVX2 inline int32_t maxOf4(__m128i x) {
+    x = _mm_max_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = _mm_max_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(x);
+}
+
+// Groups of four rows. _mm256_cvttpd_epi32 gives INT32_MIN for NaN, the
+// infinities and every value outside the int32 range, exactly as
+// truncToInt32 does. Positions of rows past their count are masked out of
+// the loads, so nothing beyond a counted row's own targets is read.
+MEXKIT_TARGET_AVX2 ShareTableCheck checkAvx2(const double* T, int64_t tableElements, int32_t M,
+                                              int64_t valueElements, int32_t L,
+                                              ShareTableProblem* problem) {
+    const ptrdiff_t m = M;
+    const int64_t limit = tableElements < kIndexLimit ? tableElements : kIndexLimit;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lastPosition = _mm_set1_epi32(L > 0 ? L - 1 : -1);
+    const int32_t groups = M & ~3;
+    for (int32_t i = 0; i < groups; i += 4) {
+        const __m128i d = _mm256_cvttpd_epi32(_mm256_loadu_pd(T + i + m));
+        const __m128i counted = _mm_cmpgt_epi32(d, zero);
+        if (_mm_testz_si128(counted, counted)) continue;
+        const int32_t maxCount = maxOf4(_mm_and_si128(d, counted));
+        // Every counted lane j reads up to i + j + (d_j + 1) * M.
+        const bool inside = i + 3 < valueElements &&
+                            i + 3 + (static_cast<int64_t>(maxCount) + 1) * m < limit;
+        __m128i bad = zero;
+        if (inside) {
+            for (int32_t k = 0; k < maxCount; ++k) {
+                const __m128i live = _mm_cmpgt_epi32(d, _mm_set1_epi32(k));
+                const __m256d p =
+                    _mm256_maskload_pd(T + i + (2 + k) * m, _mm256_cvtepi32_epi64(live));
+                const __m128i t = _mm256_cvttpd_epi32(p);
+                const __m128i outside =
+                    _mm_or_si128(_mm_cmpgt_epi32(zero, t), _mm_cmpgt_epi32(t, lastPosition));
+                bad = _mm_or_si128(bad, _mm_and_si128(outside, live));
+            }
+        }
+        if (!inside || !_mm_testz_si128(bad, bad)) {
+            const ShareTableCheck found =
+                checkRows(T, tableElements, M, valueElements, L, i, i + 4, problem);
+            if (found != kShareTableOk) return found;
+        }
+    }
+    return checkRows(T, tableElements, M, valueElements, L, groups, M, problem);
+}
+
+#endif
+
+}  // namespace
+
+namespace spread_reference {
+
+ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
+                                int64_t valueElements, int32_t L, ShareTableProblem* problem) {
+    clearProblem(problem);
+    if (M <= 0) return kShareTableOk;
+    const ShareTableCheck counts = checkCountColumn(tableElements, M, problem);
+    if (counts != kShareTableOk) return counts;
+    return checkRows(T, tableElements, M, valueElements, L, 0, M, problem);
+}
+
+}  // namespace spread_reference
+
+ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
+                                int64_t valueElements, int32_t L, ShareTableProblem* problem) {
+#if MEXKIT_HAVE_AVX2_PATH
+    if (mexkit::useAvx2() && M > 0) {
+        clearProblem(problem);
+        const ShareTableCheck counts = checkCountColumn(tableElements, M, problem);
+        if (counts != kShareTableOk) return counts;
+        return checkAvx2(T, tableElements, M, valueElements, L, problem);
+    }
+#endif
+    return spread_reference::checkShareTable(T, tableElements, M, valueElements, L, problem);
+}

@@ -1,0 +1,90 @@
+% spreadAccumulate from Octave: the defined results, a literal loop on random
+% tables, and every bad input, with the session still running after each
+% rejected call.
+1;
+
+function S = spreadLoop(v, T, L)
+  % The defined loop, one addition at a time, in row and column order.
+  M = rows(v);
+  S = zeros(L, 1);
+  for i = 1:M
+    d = fix(T(i + M));
+    if !(d >= 1 && d < 2^31)
+      continue;
+    end
+    s = v(i) / d;
+    for k = 1:d
+      t = fix(T(i + (k + 1) * M));
+      S(t + 1) = S(t + 1) + s;
+    end
+  end
+end
+
+% The worked example.
+T = [NaN 3 0 2 2
+     NaN 1 2 -9 -9];
+mexkit_assert_bits(spreadAccumulate([6; 4], T, 4), [2; 0; 8; 0]);
+
+% No rows; an empty result; counts below 1; truncated counts and positions;
+% a repeated position; thirds; row order.
+mexkit_assert_bits(spreadAccumulate(zeros(0, 1), [], 3), zeros(3, 1));
+S = spreadAccumulate([1; 2], [0 0 5; 0 -2 5], 0);
+assert(size(S), [0 1]);
+mexkit_assert_bits(spreadAccumulate([1; 2; 4; 8], [0 0 9; 0 -2 9; 0 0.9 9; 0 NaN 9], 2), [0; 0]);
+mexkit_assert_bits(spreadAccumulate(5, [0 2.7 0 1 99], 2), [2.5; 2.5]);
+mexkit_assert_bits(spreadAccumulate(3, [0 3 0 3.9 -0.5], 4), [2; 0; 0; 1]);
+mexkit_assert_bits(spreadAccumulate(7, [0 2 1 1], 3), [0; 7; 0]);
+mexkit_assert_bits(spreadAccumulate(1, [NaN 3 0 1 2], 3), [1/3; 1/3; 1/3]);
+mexkit_assert_bits(spreadAccumulate([1e16; 1; -1e16], [0 1 0; 0 1 0; 0 1 0], 1), 0);
+mexkit_assert_bits(spreadAccumulate([6 100], [0 1 0], 2.9), [6; 0]);  % a row vector: M = 1
+mexkit_assert_bits(spreadAccumulate(v0 = [6; 4], reshape(T, 1, []), 4), [2; 0; 8; 0]);
+
+% Random tables against the literal loop, bit for bit.
+rand('seed', 3);
+for M = [1 5 64 333]
+  L = 29;
+  v = randn(M, 1) .* 10 .^ round(6 * randn(M, 1));
+  v(rand(M, 1) < 0.05) = Inf;
+  v(rand(M, 1) < 0.05) = NaN;
+  T = [rand(M, 1), floor(rand(M, 1) * 12) - 2, floor(rand(M, 10) * L) + 0.5];
+  T(rand(M, 1) < 0.1, 2) = NaN;
+  mexkit_assert_bits(spreadAccumulate(v, T, L), spreadLoop(v, T, L));
+end
+
+% Bad input: an Octave error with the module's id, and the session goes on.
+v = [6; 4];
+T = [NaN 3 0 2 2; NaN 1 2 -9 -9];
+mexkit_expect_error(@() spreadAccumulate(), 'spreadAccumulate:notEnoughInputs');
+mexkit_expect_error(@() spreadAccumulate(v, T), 'spreadAccumulate:notEnoughInputs');
+bad = {single(v), int32(v), true(2, 1), 'ab', {1}, struct('a', 1), complex(v, 1), sparse(v), @sin};
+for k = 1:numel(bad)
+  mexkit_expect_error(@() spreadAccumulate(bad{k}, T, 4), 'spreadAccumulate:notRealDouble');
+  mexkit_expect_error(@() spreadAccumulate(v, bad{k}, 4), 'spreadAccumulate:notRealDouble');
+  mexkit_expect_error(@() spreadAccumulate(v, T, bad{k}), 'spreadAccumulate:notRealDouble');
+end
+mexkit_expect_error(@() spreadAccumulate(v, T, []), 'spreadAccumulate:emptyArgument');
+for L = {NaN, Inf, -Inf, -1, 2^31, 1e300}
+  mexkit_expect_error(@() spreadAccumulate(v, T, L{1}), 'spreadAccumulate:badLength');
+end
+mexkit_expect_error(@() spreadAccumulate(v, [], 4), 'spreadAccumulate:tooShort');
+mexkit_expect_error(@() spreadAccumulate(v, [1; 2], 4), 'spreadAccumulate:tooShort');
+mexkit_expect_error(@() spreadAccumulate(v, T(:, 1:4), 4), 'spreadAccumulate:tooShort');
+mexkit_expect_error(@() spreadAccumulate(zeros(2, 0), T, 4), 'spreadAccumulate:tooShort');
+mexkit_expect_error(@() spreadAccumulate(v, [0 2^30; 0 1], 4), 'spreadAccumulate:tooLarge');
+for p = {4, -1, NaN, Inf, 4.5, 2^31}
+  B = T;
+  B(1, 4) = p{1};
+  mexkit_expect_error(@() spreadAccumulate(v, B, 4), 'spreadAccumulate:badPosition');
+end
+mexkit_expect_error(@() spreadAccumulate(v, T, 0), 'spreadAccumulate:badPosition');
+message = '';
+try
+  spreadAccumulate([1; 1; 1], [0 1 0 0; 0 1 1 0; 0 2 3 7], 4);
+catch err
+  message = err.message;
+end
+assert(! isempty(strfind(message, 'Row 3, target 2 is 7, but the result has 4 elements')), message);
+
+% The session is still usable after the errors.
+mexkit_assert_bits(spreadAccumulate([6; 4], [NaN 3 0 2 2; NaN 1 2 -9 -9], 4), [2; 0; 8; 0]);
+disp('spreadAccumulate Octave tests passed');

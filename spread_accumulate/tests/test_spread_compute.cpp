@@ -1,0 +1,355 @@
+// accumulateShares and checkShareTable on raw arrays: the defined results,
+// the fast paths against the literal loops, and every problem the check
+// reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "cpu_dispatch.h"
+#include "spread_accumulate.h"
+#include "test_support.h"
+
+using mexkit_test::sameBits;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// A target table written row by row ({column 0, count, positions...}),
+// stored column-major with M = rows.size() rows and as many columns as the
+// longest row; missing entries are filled with `fill`.
+std::vector<double> tableOf(const std::vector<std::vector<double>>& rows, double fill = 0.0) {
+    size_t columns = 2;
+    for (const auto& r : rows) columns = std::max(columns, r.size());
+    const size_t M = rows.size();
+    std::vector<double> T(M * columns, fill);
+    for (size_t i = 0; i < M; ++i)
+        for (size_t c = 0; c < rows[i].size(); ++c) T[i + c * M] = rows[i][c];
+    return T;
+}
+
+std::vector<double> spread(bool reference, const std::vector<double>& v,
+                           const std::vector<double>& T, int32_t L) {
+    std::vector<double> S(static_cast<size_t>(L), kNaN);  // cleared by the call
+    const int32_t M = static_cast<int32_t>(v.size());
+    if (reference) {
+        spread_reference::accumulateShares(v.data(), T.data(), M, S.data(), L);
+    } else {
+        accumulateShares(v.data(), T.data(), M, S.data(), L);
+    }
+    return S;
+}
+
+struct Case {
+    const char* what;
+    std::vector<double> v;
+    std::vector<std::vector<double>> rows;
+    int32_t L;
+    std::vector<double> expected;
+};
+
+// Rows whose count is below 1 hold positions far outside the result, and
+// targets past a row's count are out of range too: reading any of them would
+// write outside S.
+const double kFar = 1e9;
+
+std::vector<Case> definedCases() {
+    const double third = 1.0 / 3.0;
+    return {
+        {"worked example", {6, 4}, {{kNaN, 3, 0, 2, 2}, {kNaN, 1, 2, kFar, kFar}}, 4,
+         {2, 0, 8, 0}},
+        {"counts below 1 contribute nothing",
+         {1, 2, 4, 8, 16, 32, 64, 128, 256},
+         {{0, 0, kFar},
+          {0, -2, kFar},
+          {0, 0.9, kFar},
+          {0, kNaN, kFar},
+          {0, kInf, kFar},
+          {0, -kInf, kFar},
+          {0, 2147483648.0, kFar},
+          {0, -0.5, kFar},
+          {0, 1, 1}},
+         3,
+         {0, 256, 0}},
+        {"count 2.7 uses two targets", {5}, {{0, 2.7, 0, 1, kFar}}, 2, {2.5, 2.5}},
+        {"positions truncate toward zero", {3}, {{0, 3, 0, 3.9, -0.5}}, 4, {2, 0, 0, 1}},
+        {"a position named twice gets the share twice", {7}, {{0, 2, 1, 1}}, 3, {0, 7, 0}},
+        {"value 1 over count 3", {1}, {{0, 3, 0, 1, 2}}, 3, {third, third, third}},
+        {"column 0 is never used", {2, 2}, {{kNaN, 1, 0}, {kInf, 1, 0}}, 1, {4}},
+        // (1e16 + 1) - 1e16 is 0 in this order and 1 in the other.
+        {"rows add in increasing order", {1e16, 1, -1e16}, {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}}, 1,
+         {0}},
+        {"NaN and infinite values spread", {kNaN, kInf, 1}, {{0, 1, 0}, {0, 2, 1, 2}, {0, 1, 2}},
+         3, {kNaN, kInf, kInf}},
+        // Shares are added to a cleared +0, never stored over it.
+        {"a -0 share leaves +0", {-0.0}, {{0, 1, 0}}, 2, {0.0, 0.0}},
+    };
+}
+
+// Every case through both paths, and again with skipped rows in front so its
+// rows land in every lane of the four-row groups.
+TEST(AccumulateShares, DefinedResults) {
+    for (const Case& c : definedCases()) {
+        for (int pad = 0; pad < 6; ++pad) {
+            std::vector<double> v(pad, kNaN);
+            std::vector<std::vector<double>> rows(pad, std::vector<double>{0, 0});
+            v.insert(v.end(), c.v.begin(), c.v.end());
+            rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+            const std::vector<double> T = tableOf(rows, kFar);
+            for (bool reference : {true, false}) {
+                EXPECT_TRUE(sameBits(c.expected, spread(reference, v, T, c.L)))
+                    << c.what << ", " << pad << " rows in front, "
+                    << (reference ? "reference" : "dispatched");
+            }
+        }
+    }
+}
+
+TEST(AccumulateShares, NoRowsOrNoLength) {
+    std::vector<double> S(5, kNaN);
+    spread_reference::accumulateShares(nullptr, nullptr, 0, S.data(), 5);
+    EXPECT_TRUE(sameBits(std::vector<double>(5, 0.0), S));
+    S.assign(5, kNaN);
+    accumulateShares(nullptr, nullptr, -3, S.data(), 5);
+    EXPECT_TRUE(sameBits(std::vector<double>(5, 0.0), S));
+    // L = 0: S is not touched; nothing is counted.
+    const std::vector<double> T = tableOf({{0, 0}, {0, -1}, {0, kNaN}, {0, 0.5}, {0, 0}});
+    accumulateShares(nullptr, T.data(), 5, nullptr, 0);
+    spread_reference::accumulateShares(nullptr, T.data(), 5, nullptr, 0);
+}
+
+// Random valid tables: counts of every kind (below 1, NaN, infinite,
+// fractional, up to well past the fast path's buffer), repeated and
+// fractional positions, values with NaN, infinities, signed zeros and
+// subnormals. Tables and results have exactly the elements the spreading
+// may touch, so the sanitizer build sees any read or write past them.
+struct RandomTable {
+    std::vector<double> v, T;
+    int32_t L;
+};
+
+RandomTable randomTable(int32_t M, int32_t L, uint64_t seed, int maxCount) {
+    mexkit_test::Rng rng(seed);
+    RandomTable r;
+    r.L = L;
+    r.v = mexkit_test::mixedDoubles(static_cast<size_t>(M), seed * 7 + 1, 0.1);
+    std::vector<double> counts(M);
+    int64_t elements = 2 * int64_t(M);
+    for (int32_t i = 0; i < M; ++i) {
+        const int kind = rng.below(10);
+        double c;
+        if (kind == 0) {
+            const double odd[] = {0, -2, 0.9, kNaN, kInf, -kInf, 3e9, -0.0};
+            c = odd[rng.below(8)];
+        } else if (kind == 1) {
+            c = rng.below(maxCount) + 1 + 0.75;  // fractional
+        } else if (kind == 2 && maxCount > 8) {
+            c = 9 + rng.below(maxCount - 8);  // past the fast path's buffer
+        } else {
+            c = 1 + rng.below(std::min(maxCount, 6));
+        }
+        counts[i] = c;
+        const double d = std::trunc(c);
+        if (d >= 1 && d < 2147483648.0) {
+            elements = std::max<int64_t>(elements, i + (int64_t(d) + 1) * M + 1);
+        }
+    }
+    r.T.assign(static_cast<size_t>(elements), kFar);  // unread entries stay out of range
+    for (int32_t i = 0; i < M; ++i) {
+        r.T[i] = mexkit_test::mixedDoubles(1, seed + i)[0];  // column 0
+        r.T[i + M] = counts[i];
+        const double d = std::trunc(counts[i]);
+        if (!(d >= 1 && d < 2147483648.0)) continue;
+        for (int64_t k = 0; k < int64_t(d); ++k) {
+            const int kind = rng.below(8);
+            double p = rng.below(L);
+            if (kind == 0) p += 0.999;
+            if (kind == 1 && p == 0) p = -0.5;
+            if (kind == 2 && k > 0) p = r.T[i + (k + 1) * M];  // repeat the previous one
+            r.T[i + (k + 2) * M] = p;
+        }
+    }
+    return r;
+}
+
+TEST(AccumulateShares, FastPathGivesTheReferenceBits) {
+    if (!mexkit::useAvx2()) GTEST_SKIP() << "no fast path on this machine or reference forced";
+    const int32_t sizes[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 60, 63, 64, 65, 67,
+                             127, 128, 129, 131, 255, 256, 257, 1000, 4099};
+    uint64_t seed = 1;
+    for (int32_t M : sizes) {
+        for (int32_t L : {1, 3, 17, 1000}) {
+            for (int maxCount : {1, 4, 8, 20}) {
+                const RandomTable r = randomTable(M, L, seed++, maxCount);
+                EXPECT_TRUE(sameBits(spread(true, r.v, r.T, L), spread(false, r.v, r.T, L)))
+                    << "M = " << M << ", L = " << L << ", counts up to " << maxCount;
+                ShareTableProblem p;
+                EXPECT_EQ(checkShareTable(r.T.data(), int64_t(r.T.size()), M,
+                                          int64_t(r.v.size()), L, &p),
+                          kShareTableOk)
+                    << "M = " << M << ", L = " << L;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// checkShareTable
+
+struct CheckResult {
+    ShareTableCheck found;
+    ShareTableProblem problem;
+};
+
+CheckResult check(bool reference, const std::vector<double>& T, int32_t M,
+                  int64_t valueElements, int32_t L) {
+    CheckResult r;
+    const double* data = T.empty() ? nullptr : T.data();
+    r.found = reference ? spread_reference::checkShareTable(data, int64_t(T.size()), M,
+                                                            valueElements, L, &r.problem)
+                        : checkShareTable(data, int64_t(T.size()), M, valueElements, L,
+                                          &r.problem);
+    return r;
+}
+
+void expectSameProblem(const CheckResult& a, const CheckResult& b, const char* what) {
+    EXPECT_EQ(a.found, b.found) << what;
+    EXPECT_EQ(a.problem.row, b.problem.row) << what;
+    EXPECT_EQ(a.problem.count, b.problem.count) << what;
+    EXPECT_EQ(a.problem.target, b.problem.target) << what;
+    EXPECT_EQ(mexkit_test::bitsOf(a.problem.position), mexkit_test::bitsOf(b.problem.position))
+        << what;
+    EXPECT_EQ(a.problem.lastIndex, b.problem.lastIndex) << what;
+}
+
+struct CheckCase {
+    const char* what;
+    std::vector<std::vector<double>> rows;
+    int32_t L;
+    int drop;  // elements removed from the end of the table
+    ShareTableCheck found;
+    int32_t row, target;
+    double position;
+};
+
+TEST(CheckShareTable, FindsTheFirstProblemAndWhere) {
+    const CheckCase cases[] = {
+        {"valid", {{0, 3, 0, 1, 2}, {0, 0}, {0, 1, 2.9}}, 3, 0, kShareTableOk, 0, 0, 0},
+        {"table of exactly the elements read", {{0, 1, 0}, {0, 3, 0, 0, 1}}, 2, 0,
+         kShareTableOk, 0, 0, 0},
+        {"fractional positions inside", {{0, 2, -0.99, 2.5}}, 3, 0, kShareTableOk, 0, 0, 0},
+        {"position -1", {{0, 2, 0, -1}}, 3, 0, kBadPosition, 0, 1, -1},
+        {"position L", {{0, 1, 0}, {0, 1, 3}}, 3, 0, kBadPosition, 1, 0, 3},
+        {"position L + 0.5", {{0, 1, 3.5}}, 3, 0, kBadPosition, 0, 0, 3.5},
+        {"NaN position", {{0, 1, kNaN}}, 3, 0, kBadPosition, 0, 0, kNaN},
+        {"infinite position", {{0, 1, -kInf}}, 3, 0, kBadPosition, 0, 0, -kInf},
+        {"position 2^31", {{0, 1, 2147483648.0}}, 3, 0, kBadPosition, 0, 0, 2147483648.0},
+        {"no position fits L = 0", {{0, 0}, {0, 1, 0}}, 0, 0, kBadPosition, 1, 0, 0},
+        {"first bad target of a row", {{0, 3, 0, 9, 8}}, 3, 0, kBadPosition, 0, 1, 9},
+        {"first bad row", {{0, 1, 0}, {0, 1, 5}, {0, 9}}, 3, 0, kBadPosition, 1, 0, 5},
+        {"skipped rows are not read", {{0, 0.5, kNaN}, {0, kNaN, -7}, {0, -1, 99}}, 3, 0,
+         kShareTableOk, 0, 0, 0},
+        {"row beyond the table", {{0, 1, 0}, {0, 3, 0, 0, 0}}, 3, 1, kRowTooShort, 1, 0, 0},
+        {"short row before a bad position", {{0, 4, 0, 0, 0}, {0, 1, 7}}, 3, 0, kRowTooShort,
+         0, 0, 0},
+    };
+    for (const CheckCase& c : cases) {
+        std::vector<double> T = tableOf(c.rows, 0.0);
+        T.resize(T.size() - c.drop);
+        const int32_t M = static_cast<int32_t>(c.rows.size());
+        for (bool reference : {true, false}) {
+            const CheckResult r = check(reference, T, M, M, c.L);
+            EXPECT_EQ(r.found, c.found) << c.what;
+            if (c.found == kShareTableOk || r.found != c.found) continue;
+            EXPECT_EQ(r.problem.row, c.row) << c.what;
+            if (c.found == kBadPosition) {
+                EXPECT_EQ(r.problem.target, c.target) << c.what;
+                EXPECT_EQ(mexkit_test::bitsOf(r.problem.position), mexkit_test::bitsOf(c.position))
+                    << c.what;
+            }
+        }
+    }
+}
+
+TEST(CheckShareTable, CountColumnValuesAndTableIndices) {
+    for (bool reference : {true, false}) {
+        // No rows: nothing is read.
+        EXPECT_EQ(check(reference, {}, 0, 0, 5).found, kShareTableOk);
+        // M rows need 2M elements for their counts.
+        EXPECT_EQ(check(reference, {}, 3, 3, 5).found, kCountsTooShort);
+        EXPECT_EQ(check(reference, {0, 0, 0, 0, 0}, 3, 3, 5).found, kCountsTooShort);
+        // 2^30 + 1 rows put the last count at index 2^31; nothing is read.
+        ShareTableProblem p;
+        const int32_t big = (1 << 30) + 1;
+        const ShareTableCheck large =
+            reference ? spread_reference::checkShareTable(nullptr, int64_t(1) << 40, big, big, 5, &p)
+                      : checkShareTable(nullptr, int64_t(1) << 40, big, big, 5, &p);
+        EXPECT_EQ(large, kCountsTooLarge);
+        EXPECT_EQ(p.lastIndex, 2 * int64_t(big) - 1);
+
+        // Values: only counted rows need one.
+        const std::vector<double> skipped = tableOf({{0, 0}, {0, kNaN}, {0, -1}, {0, 0.5}, {0, 0}});
+        EXPECT_EQ(check(reference, skipped, 5, 0, 5).found, kShareTableOk);
+        const std::vector<double> counted = tableOf({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 1, 0}});
+        const CheckResult noValue = check(reference, counted, 5, 0, 5);
+        EXPECT_EQ(noValue.found, kValuesTooShort);
+        EXPECT_EQ(noValue.problem.row, 4);
+
+        // Row 0 of count 2^30 in a table of two rows reaches index 2^31 + 2.
+        const CheckResult huge = check(reference, {0, 0, 1073741824.0, 1}, 2, 2, 5);
+        EXPECT_EQ(huge.found, kRowTooLarge);
+        EXPECT_EQ(huge.problem.row, 0);
+        EXPECT_EQ(huge.problem.count, 1 << 30);
+        EXPECT_EQ(huge.problem.lastIndex, (int64_t(1) << 31) + 2);
+        // One row below that limit is only too short for this table.
+        const CheckResult tall = check(reference, {0, 0, 1073741822.0, 1}, 2, 2, 5);
+        EXPECT_EQ(tall.found, kRowTooShort);
+        EXPECT_EQ(tall.problem.lastIndex, (int64_t(1) << 31) - 2);
+    }
+}
+
+// One fault planted in a random valid table at a random row: the fast check
+// names the same row, target and entry as the row-by-row one.
+TEST(CheckShareTable, FastCheckReportsTheSameProblem) {
+    if (!mexkit::useAvx2()) GTEST_SKIP() << "no fast path on this machine or reference forced";
+    mexkit_test::Rng rng(99);
+    for (int32_t M : {1, 3, 4, 5, 8, 9, 13, 64, 67, 300}) {
+        for (int trial = 0; trial < 40; ++trial) {
+            RandomTable r = randomTable(M, 11, 1000 * M + trial, trial % 2 ? 20 : 5);
+            const int32_t row = rng.below(M);
+            int64_t values = M;
+            const int fault = rng.below(4);
+            const size_t reach = static_cast<size_t>(row + 4 * M);
+            if (r.T.size() < reach) r.T.resize(reach, kFar);
+            if (fault == 0) {
+                r.T[row + M] = 1;
+                r.T[row + 2 * M] = rng.below(2) ? 11 : -1;  // outside 0 .. 10
+            } else if (fault == 1) {
+                r.T[row + M] = 1e6;  // beyond the table
+            } else if (fault == 2) {
+                r.T[row + M] = 1;
+                values = row;  // no value for this row and later
+            } else {
+                r.T[row + M] = 2;
+                r.T[row + 2 * M] = 3;
+                r.T[row + 3 * M] = kNaN;
+            }
+            const CheckResult a = check(true, r.T, M, values, r.L);
+            const CheckResult b = check(false, r.T, M, values, r.L);
+            EXPECT_NE(a.found, kShareTableOk) << "M = " << M << ", trial " << trial;
+            expectSameProblem(a, b, "planted fault");
+            // Cutting the table short just past or inside a row gives the same
+            // answers too.
+            const size_t keep = static_cast<size_t>(2 * M + rng.below(int(r.T.size()) - 2 * M + 1));
+            std::vector<double> cut(r.T.begin(), r.T.begin() + keep);
+            expectSameProblem(check(true, cut, M, M, r.L), check(false, cut, M, M, r.L),
+                              "cut table");
+        }
+    }
+}
+
+}  // namespace
