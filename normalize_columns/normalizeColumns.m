@@ -34,10 +34,15 @@
 %   share one storage until one of them is changed, and every variable that
 %   shares the storage of A sees the new values too. After
 %       B = A;  normalizeColumns(A);
-%   B holds the quotients as well. X(:) = A and X = A(1:end) also share the
-%   storage of A (the latter as a 1 x numel(A) row, whose single-row columns
-%   all become 1). To keep the original, make a private copy first and pass
-%   that copy:
+%   B holds the quotients as well. In Octave, X(:) = A and X = A(1:end)
+%   also share the storage of A, and so does an index expression that picks
+%   a contiguous run of A: A(:), A(:, j), A(:, j:k), A(i:k). Passed as the
+%   argument, such an expression has its own shape but the storage of A, so
+%       normalizeColumns(A(:, 2));    % overwrites column 2 of A
+%       normalizeColumns(A(:));       % A divided by the sum of all of it
+%       X = A(1:end);  normalizeColumns(X);   % one row: every element of A
+%                                             % becomes 1 (or NaN)
+%   To keep the original, make a private copy first and pass that copy:
 %       X = A;  X(1) = X(1);  normalizeColumns(X);   % A stays as it was
 %   X(1) = X(1) forces the copy and keeps every bit; X = A + 0 also makes a
 %   copy but turns -0 into +0.

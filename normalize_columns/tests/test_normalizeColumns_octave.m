@@ -90,6 +90,30 @@ X = zeros(2);
 X(:) = A;
 normalizeColumns(X);
 mexkit_assert_bits(A, [0.25 0.5; 0.75 0.5]);
+% So do index expressions that pick a contiguous run of A: the argument has
+% its own shape but A's storage.
+A = [1 2 4; 3 2 4];
+normalizeColumns(A(:, 2));
+mexkit_assert_bits(A, [1 0.5 4; 3 0.5 4]);
+A = [1 2 4; 3 2 4];
+normalizeColumns(A(:, 2:3));
+mexkit_assert_bits(A, [1 0.5 0.5; 3 0.5 0.5]);
+A = [1 2; 3 2];
+normalizeColumns(A(:));
+mexkit_assert_bits(A, [1 2; 3 2] / 8);
+A = [1 2; 3 2];
+normalizeColumns(A(2:3));               % a 1 x 2 row: both elements become 1
+mexkit_assert_bits(A, [1 1; 1 2]);
+A = [1 2; 3 0];
+X = A(1:end);
+normalizeColumns(X);
+assert(A(1:3), [1 1 1]);
+assert(isnan(A(4)));
+% A transpose or a non-contiguous index makes a new array.
+A = [1 2; 3 2];
+normalizeColumns(A');
+normalizeColumns(A(1, :));
+mexkit_assert_bits(A, [1 2; 3 2]);
 % X = A; X(1) = X(1) makes a private, bit-exact copy (signs of zeros kept).
 A = [-0 2; 3 2];
 X = A;
