@@ -158,6 +158,15 @@ void xColumnPortable(Kernel kind, const float* const* c, float* out, ptrdiff_t r
     xColumnScalar(kind, c, out, 0, rows);
 }
 
+// An x output column, and meanwhile two more input columns rounded to single
+// (in0 into ring0, in1 into ring1), none of which the kernel reads.
+void xColumnAheadPortable(Kernel kind, const float* const* c, float* out, ptrdiff_t rows,
+                          const double* in0, float* ring0, const double* in1, float* ring1) {
+    pyramid_reference::double2float(in0, ring0, static_cast<int32_t>(rows));
+    pyramid_reference::double2float(in1, ring1, static_cast<int32_t>(rows));
+    xColumnScalar(kind, c, out, 0, rows);
+}
+
 void yLinePortable(const float* u, int32_t L, float* out) { filterLine(u, L, out); }
 
 // The operations the blocked reduce path is built from, one set per
@@ -165,11 +174,14 @@ void yLinePortable(const float* u, int32_t L, float* out) { filterLine(u, L, out
 struct ColumnOps {
     void (*toSingle)(const double*, float*, int32_t);
     void (*xColumn)(Kernel, const float* const*, float*, ptrdiff_t);
+    void (*xColumnAhead)(Kernel, const float* const*, float*, ptrdiff_t, const double*, float*,
+                         const double*, float*);
     void (*yLine)(const float*, int32_t, float*);
     void (*toDouble)(const float*, double*, int32_t);
 };
 
-const ColumnOps kPortableOps = {pyramid_reference::double2float, xColumnPortable, yLinePortable,
+const ColumnOps kPortableOps = {pyramid_reference::double2float, xColumnPortable,
+                                xColumnAheadPortable, yLinePortable,
                                 pyramid_reference::float2double};
 
 // The x pass output column by output column, each from the input columns its
@@ -193,29 +205,60 @@ void yPass(const ColumnOps& ops, const float* src, float* dst, int32_t columns, 
     for (ptrdiff_t c = 0; c < columns; ++c) ops.yLine(src + c * rows, rows, dst + c * halfH);
 }
 
+// Number of input columns that output k of a line of L samples needs, from
+// column 0 on.
+int32_t columnsNeeded(int32_t L, int32_t k) {
+    int32_t first = 0;
+    int32_t taps = 0;
+    kernelOf(L, k, &first, &taps);
+    return first + taps;
+}
+
 // The whole reduction, one output column at a time, so that every
 // intermediate value is used while it is still in cache. The input columns,
 // rounded to single, go into a ring of eight columns at the start of the
-// single-precision buffer (an x output reads six consecutive input columns);
-// each x output column is filtered at once down its length into the start of
-// the half-width buffer, and its y outputs are widened straight into the
-// result column. Every value is formed by the same kernel from the same
-// operands as in the pass-by-pass order, so the result is the same.
+// single-precision buffer: x output k reads at most six consecutive input
+// columns, and the (at most two) further columns that output k+1 needs are
+// rounded into the two other slots while output k is computed, which keeps
+// the reads of the input streaming alongside the arithmetic. Each x output
+// column goes to the start of the half-width buffer and is filtered at once
+// down its length into the start of the reduced buffer, and those outputs
+// are widened straight into the result column. Every value is formed by the
+// same kernel from the same operands as in the pass-by-pass order, so the
+// result is the same.
 void reduceBlocked(const ColumnOps& ops, const double* input, int32_t rows, int32_t columns,
                    float* single, float* half, float* reduced, double* output) {
     const ptrdiff_t H = rows;
     const int32_t halfH = rows / 2;
+    const int32_t K = columns / 2;
+    // Ring slots are 16 floats (one cache line) longer than a column where the
+    // buffer has room, so that slots do not all start at the same offset
+    // within a page: with row counts that are multiples of 1024 they would
+    // otherwise compete for the same few cache sets.
+    const ptrdiff_t pad = 8 * (H + 16) <= H * columns ? 16 : 0;
+    const ptrdiff_t slot = H + pad;
     int32_t converted = 0;  // input columns [0, converted) have been rounded
-    for (int32_t k = 0; k < columns / 2; ++k) {
+    for (; converted < columnsNeeded(columns, 0); ++converted) {
+        ops.toSingle(input + converted * H, single + (converted & 7) * slot, rows);
+    }
+    for (int32_t k = 0; k < K; ++k) {
         int32_t first = 0;
         int32_t taps = 0;
         const Kernel kind = kernelOf(columns, k, &first, &taps);
-        for (; converted < first + taps; ++converted) {
-            ops.toSingle(input + converted * H, single + (converted & 7) * H, rows);
-        }
         const float* c[6];
-        for (int32_t j = 0; j < taps; ++j) c[j] = single + ((first + j) & 7) * H;
-        ops.xColumn(kind, c, half, H);
+        for (int32_t j = 0; j < taps; ++j) c[j] = single + ((first + j) & 7) * slot;
+        const int32_t next = k + 1 < K ? columnsNeeded(columns, k + 1) : converted;
+        if (next - converted == 2) {
+            ops.xColumnAhead(kind, c, half, H, input + converted * H,
+                             single + (converted & 7) * slot, input + (converted + 1) * H,
+                             single + ((converted + 1) & 7) * slot);
+        } else {
+            for (int32_t j = converted; j < next; ++j) {
+                ops.toSingle(input + j * H, single + (j & 7) * slot, rows);
+            }
+            ops.xColumn(kind, c, half, H);
+        }
+        converted = next;
         ops.yLine(half, rows, reduced);
         ops.toDouble(reduced, output + static_cast<ptrdiff_t>(k) * halfH, halfH);
     }
@@ -223,166 +266,166 @@ void reduceBlocked(const ColumnOps& ops, const double* input, int32_t rows, int3
 
 #if MEXKIT_HAVE_AVX2_PATH
 
-// Widening and narrowing between eight single-precision lanes and two vectors
-// of four doubles; every conversion is exact or rounds to nearest-even like
-// the scalar casts.
-MEXKIT_TARGET_AVX2 inline __m256d lowHalf(__m256 v) {
-    return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+// The vector kernels work on four lanes at a time: pair sums of four
+// single-precision lanes (__m128), widened exactly to four doubles (__m256d),
+// the double-precision steps with the grouping of the scalar kernels, and one
+// rounding back to four singles. Working on 128-bit single-precision halves
+// avoids moving data between the halves of 256-bit registers, which costs as
+// much as a conversion on this kind of processor.
+MEXKIT_TARGET_AVX2 inline __m256d wide(__m128 v) { return _mm256_cvtps_pd(v); }
+
+MEXKIT_TARGET_AVX2 inline __m128 pair2V(__m128 u0, __m128 u1) {
+    return _mm_mul_ps(_mm_add_ps(u0, u1), _mm_set1_ps(0.5f));
 }
-MEXKIT_TARGET_AVX2 inline __m256d highHalf(__m256 v) {
-    return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+MEXKIT_TARGET_AVX2 inline __m128 threeV(__m128 u0, __m128 u1, __m128 u2) {
+    const __m256d a = wide(u1);
+    return _mm256_cvtpd_ps(_mm256_mul_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a, a), wide(u0)), wide(u2)),
+        _mm256_set1_pd(0.25)));
 }
-MEXKIT_TARGET_AVX2 inline __m256 narrow(__m256d lo, __m256d hi) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi),
-                                1);
+MEXKIT_TARGET_AVX2 inline __m128 firstV(__m128 s01, __m128 u2, __m128 u3) {
+    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), wide(s01)),
+                                    _mm256_mul_pd(_mm256_set1_pd(5.0), wide(u2)));
+    return _mm256_cvtpd_ps(_mm256_div_pd(_mm256_add_pd(t, wide(u3)), _mm256_set1_pd(26.0)));
+}
+MEXKIT_TARGET_AVX2 inline __m128 fullV(__m128 s05, __m128 s23, __m128 s14) {
+    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), wide(s23)),
+                                    _mm256_mul_pd(_mm256_set1_pd(5.0), wide(s14)));
+    return _mm256_cvtpd_ps(
+        _mm256_mul_pd(_mm256_add_pd(wide(s05), t), _mm256_set1_pd(0.03125)));
+}
+MEXKIT_TARGET_AVX2 inline __m128 oddEndV(__m128 u0, __m128 s23, __m128 s14) {
+    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), wide(s23)),
+                                    _mm256_mul_pd(_mm256_set1_pd(5.0), wide(s14)));
+    return _mm256_cvtpd_ps(_mm256_div_pd(_mm256_add_pd(wide(u0), t), _mm256_set1_pd(31.0)));
+}
+MEXKIT_TARGET_AVX2 inline __m128 evenEndV(__m128 u0, __m128 u1, __m128 s23) {
+    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(5.0), wide(u1)), wide(u0));
+    return _mm256_cvtpd_ps(_mm256_div_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), wide(s23)), t), _mm256_set1_pd(26.0)));
 }
 
-// The double-precision parts of the kernels, four lanes at a time, with the
-// grouping of the scalar kernels.
-MEXKIT_TARGET_AVX2 inline __m256d firstD(__m256d s01, __m256d u2, __m256d u3) {
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), s01),
-                                    _mm256_mul_pd(_mm256_set1_pd(5.0), u2));
-    return _mm256_div_pd(_mm256_add_pd(t, u3), _mm256_set1_pd(26.0));
-}
-MEXKIT_TARGET_AVX2 inline __m256d fullD(__m256d s05, __m256d s23, __m256d s14) {
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), s23),
-                                    _mm256_mul_pd(_mm256_set1_pd(5.0), s14));
-    return _mm256_mul_pd(_mm256_add_pd(s05, t), _mm256_set1_pd(0.03125));
-}
-MEXKIT_TARGET_AVX2 inline __m256d oddEndD(__m256d u0, __m256d s23, __m256d s14) {
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), s23),
-                                    _mm256_mul_pd(_mm256_set1_pd(5.0), s14));
-    return _mm256_div_pd(_mm256_add_pd(u0, t), _mm256_set1_pd(31.0));
-}
-MEXKIT_TARGET_AVX2 inline __m256d evenEndD(__m256d s23, __m256d u1, __m256d u0) {
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(5.0), u1), u0);
-    return _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), s23), t),
-                         _mm256_set1_pd(26.0));
-}
-MEXKIT_TARGET_AVX2 inline __m256d threeD(__m256d u0, __m256d u1, __m256d u2) {
-    return _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(u1, u1), u0), u2),
-                         _mm256_set1_pd(0.25));
+MEXKIT_TARGET_AVX2 inline __m128 at(const float* p) { return _mm_loadu_ps(p); }
+MEXKIT_TARGET_AVX2 inline __m128 sum(const float* a, const float* b) {
+    return _mm_add_ps(_mm_loadu_ps(a), _mm_loadu_ps(b));
 }
 
-// Eight outputs of each kernel from eight lanes of each input sample.
-MEXKIT_TARGET_AVX2 inline __m256 fullV(__m256 u0, __m256 u1, __m256 u2, __m256 u3, __m256 u4,
-                                       __m256 u5) {
-    const __m256 s05 = _mm256_add_ps(u0, u5);
-    const __m256 s23 = _mm256_add_ps(u2, u3);
-    const __m256 s14 = _mm256_add_ps(u1, u4);
-    return narrow(fullD(lowHalf(s05), lowHalf(s23), lowHalf(s14)),
-                  fullD(highHalf(s05), highHalf(s23), highHalf(s14)));
-}
-MEXKIT_TARGET_AVX2 inline __m256 firstV(__m256 u0, __m256 u1, __m256 u2, __m256 u3) {
-    const __m256 s01 = _mm256_add_ps(u0, u1);
-    return narrow(firstD(lowHalf(s01), lowHalf(u2), lowHalf(u3)),
-                  firstD(highHalf(s01), highHalf(u2), highHalf(u3)));
-}
-MEXKIT_TARGET_AVX2 inline __m256 oddEndV(__m256 u0, __m256 u1, __m256 u2, __m256 u3,
-                                         __m256 u4) {
-    const __m256 s23 = _mm256_add_ps(u2, u3);
-    const __m256 s14 = _mm256_add_ps(u1, u4);
-    return narrow(oddEndD(lowHalf(u0), lowHalf(s23), lowHalf(s14)),
-                  oddEndD(highHalf(u0), highHalf(s23), highHalf(s14)));
-}
-MEXKIT_TARGET_AVX2 inline __m256 evenEndV(__m256 u0, __m256 u1, __m256 u2, __m256 u3) {
-    const __m256 s23 = _mm256_add_ps(u2, u3);
-    return narrow(evenEndD(lowHalf(s23), lowHalf(u1), lowHalf(u0)),
-                  evenEndD(highHalf(s23), highHalf(u1), highHalf(u0)));
-}
-MEXKIT_TARGET_AVX2 inline __m256 threeV(__m256 u0, __m256 u1, __m256 u2) {
-    return narrow(threeD(lowHalf(u0), lowHalf(u1), lowHalf(u2)),
-                  threeD(highHalf(u0), highHalf(u1), highHalf(u2)));
-}
-MEXKIT_TARGET_AVX2 inline __m256 pair2V(__m256 u0, __m256 u1) {
-    return _mm256_mul_ps(_mm256_add_ps(u0, u1), _mm256_set1_ps(0.5f));
-}
-
-// One output column of the x pass, eight rows per vector; the last rows
-// (fewer than eight) take the scalar kernels.
+// One output column of the x pass, eight rows per step as two groups of
+// four; the last rows (fewer than eight) take the scalar kernels. The column
+// pointers are copied into locals first: stores through the vector type may
+// alias anything, so the compiler would otherwise reload them after every
+// store.
 MEXKIT_TARGET_AVX2 void xColumnAvx2(Kernel kind, const float* const* c, float* out,
                                     ptrdiff_t rows) {
     const ptrdiff_t body = rows - rows % 8;
+    const float* const c0 = c[0];
+    const float* const c1 = c[1];
+    const float* const c2 = kind == kPair2 ? c[0] : c[2];
+    const float* const c3 = kind == kPair2 || kind == kThree ? c[0] : c[3];
+    const float* const c4 = kind == kFull || kind == kOddEnd ? c[4] : c[0];
+    const float* const c5 = kind == kFull ? c[5] : c[0];
     ptrdiff_t r = 0;
     switch (kind) {
         case kPair2:
-            for (; r < body; r += 8)
-                _mm256_storeu_ps(out + r, pair2V(_mm256_loadu_ps(c[0] + r),
-                                                 _mm256_loadu_ps(c[1] + r)));
+            for (; r < body; r += 4) _mm_storeu_ps(out + r, pair2V(at(c0 + r), at(c1 + r)));
             break;
         case kThree:
-            for (; r < body; r += 8)
-                _mm256_storeu_ps(out + r,
-                                 threeV(_mm256_loadu_ps(c[0] + r), _mm256_loadu_ps(c[1] + r),
-                                        _mm256_loadu_ps(c[2] + r)));
+            for (; r < body; r += 4)
+                _mm_storeu_ps(out + r, threeV(at(c0 + r), at(c1 + r), at(c2 + r)));
             break;
         case kFirst:
-            for (; r < body; r += 8)
-                _mm256_storeu_ps(out + r,
-                                 firstV(_mm256_loadu_ps(c[0] + r), _mm256_loadu_ps(c[1] + r),
-                                        _mm256_loadu_ps(c[2] + r), _mm256_loadu_ps(c[3] + r)));
+            for (; r < body; r += 4)
+                _mm_storeu_ps(out + r, firstV(sum(c0 + r, c1 + r), at(c2 + r), at(c3 + r)));
             break;
         case kFull:
-            for (; r < body; r += 8)
-                _mm256_storeu_ps(out + r,
-                                 fullV(_mm256_loadu_ps(c[0] + r), _mm256_loadu_ps(c[1] + r),
-                                       _mm256_loadu_ps(c[2] + r), _mm256_loadu_ps(c[3] + r),
-                                       _mm256_loadu_ps(c[4] + r), _mm256_loadu_ps(c[5] + r)));
+            for (; r < body; r += 8) {
+                _mm_storeu_ps(out + r,
+                              fullV(sum(c0 + r, c5 + r), sum(c2 + r, c3 + r), sum(c1 + r, c4 + r)));
+                const ptrdiff_t q = r + 4;
+                _mm_storeu_ps(out + q,
+                              fullV(sum(c0 + q, c5 + q), sum(c2 + q, c3 + q), sum(c1 + q, c4 + q)));
+            }
             break;
         case kOddEnd:
-            for (; r < body; r += 8)
-                _mm256_storeu_ps(out + r,
-                                 oddEndV(_mm256_loadu_ps(c[0] + r), _mm256_loadu_ps(c[1] + r),
-                                         _mm256_loadu_ps(c[2] + r), _mm256_loadu_ps(c[3] + r),
-                                         _mm256_loadu_ps(c[4] + r)));
+            for (; r < body; r += 4)
+                _mm_storeu_ps(out + r,
+                              oddEndV(at(c0 + r), sum(c2 + r, c3 + r), sum(c1 + r, c4 + r)));
             break;
         case kEvenEnd:
-            for (; r < body; r += 8)
-                _mm256_storeu_ps(out + r,
-                                 evenEndV(_mm256_loadu_ps(c[0] + r), _mm256_loadu_ps(c[1] + r),
-                                          _mm256_loadu_ps(c[2] + r), _mm256_loadu_ps(c[3] + r)));
+            for (; r < body; r += 4)
+                _mm_storeu_ps(out + r, evenEndV(at(c0 + r), at(c1 + r), sum(c2 + r, c3 + r)));
             break;
     }
     xColumnScalar(kind, c, out, body, rows);
 }
 
-// Sixteen consecutive samples p[0..15] split into the eight at even and the
-// eight at odd positions, each in order.
-MEXKIT_TARGET_AVX2 inline void deinterleave(const float* p, __m256* even, __m256* odd) {
-    const __m256 a = _mm256_loadu_ps(p);
-    const __m256 b = _mm256_loadu_ps(p + 8);
-    // Within each 128-bit lane: a0 a2 b0 b2 | a4 a6 b4 b6; then reorder the
-    // 64-bit quarters to a0 a2 a4 a6 b0 b2 b4 b6.
-    const __m256 e = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 o = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-    *even = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(e), _MM_SHUFFLE(3, 1, 2, 0)));
-    *odd = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(o), _MM_SHUFFLE(3, 1, 2, 0)));
+MEXKIT_TARGET_AVX2 void double2floatAvx2(const double* source, float* destination,
+                                         int32_t count);
+
+// A full-kernel x output column while rounding two more input columns into
+// their ring slots, eight rows of each per step; other kernels round first.
+MEXKIT_TARGET_AVX2 void xColumnAheadAvx2(Kernel kind, const float* const* c, float* out,
+                                         ptrdiff_t rows, const double* in0, float* ring0,
+                                         const double* in1, float* ring1) {
+    if (kind != kFull) {
+        double2floatAvx2(in0, ring0, static_cast<int32_t>(rows));
+        double2floatAvx2(in1, ring1, static_cast<int32_t>(rows));
+        xColumnAvx2(kind, c, out, rows);
+        return;
+    }
+    const ptrdiff_t body = rows - rows % 8;
+    const float* const c0 = c[0];
+    const float* const c1 = c[1];
+    const float* const c2 = c[2];
+    const float* const c3 = c[3];
+    const float* const c4 = c[4];
+    const float* const c5 = c[5];
+    for (ptrdiff_t r = 0; r < body; r += 8) {
+        _mm_storeu_ps(ring0 + r, _mm256_cvtpd_ps(_mm256_loadu_pd(in0 + r)));
+        _mm_storeu_ps(ring0 + r + 4, _mm256_cvtpd_ps(_mm256_loadu_pd(in0 + r + 4)));
+        _mm_storeu_ps(ring1 + r, _mm256_cvtpd_ps(_mm256_loadu_pd(in1 + r)));
+        _mm_storeu_ps(ring1 + r + 4, _mm256_cvtpd_ps(_mm256_loadu_pd(in1 + r + 4)));
+        _mm_storeu_ps(out + r,
+                      fullV(sum(c0 + r, c5 + r), sum(c2 + r, c3 + r), sum(c1 + r, c4 + r)));
+        const ptrdiff_t q = r + 4;
+        _mm_storeu_ps(out + q,
+                      fullV(sum(c0 + q, c5 + q), sum(c2 + q, c3 + q), sum(c1 + q, c4 + q)));
+    }
+    for (ptrdiff_t r = body; r < rows; ++r) {
+        ring0[r] = static_cast<float>(in0[r]);
+        ring1[r] = static_cast<float>(in1[r]);
+    }
+    xColumnScalar(kind, c, out, body, rows);
 }
 
-// One contiguous line of the y pass. Full outputs k .. k+7 read the samples
-// 2k-2 .. 2k+17; with E[j] = u[2j] and O[j] = u[2j+1] their pair sums are
+// The four samples at even positions of p[0..7], and the four at odd
+// positions, each in order.
+MEXKIT_TARGET_AVX2 inline __m128 evens(const float* p) {
+    return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
+}
+MEXKIT_TARGET_AVX2 inline __m128 odds(const float* p) {
+    return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// One contiguous line of the y pass. Full outputs k .. k+3 read the samples
+// 2k-2 .. 2k+9; with E[j] = u[2j] and O[j] = u[2j+1] their pair sums are
 // E[k-1]+O[k+1], E[k]+O[k] and O[k-1]+E[k+1], lane by lane. The first and
-// last outputs, the full outputs past the last group of eight and short
-// lines take the scalar kernels.
+// last outputs, the full outputs past the last group of four and short lines
+// take the scalar kernels.
 MEXKIT_TARGET_AVX2 void yLineAvx2(const float* u, int32_t L, float* out) {
-    if (L < 20) {
+    if (L < 12) {
         filterLine(u, L, out);
         return;
     }
     const int32_t K = L / 2;
     out[0] = firstKernel(u[0], u[1], u[2], u[3]);
     int32_t k = 1;
-    for (; k + 7 <= K - 2; k += 8) {
+    for (; k + 3 <= K - 2; k += 4) {
         const float* p = u + 2 * k - 2;
-        __m256 em1, om1, e0, o0, ep1, op1;
-        deinterleave(p, &em1, &om1);
-        deinterleave(p + 2, &e0, &o0);
-        deinterleave(p + 4, &ep1, &op1);
-        const __m256 s05 = _mm256_add_ps(em1, op1);
-        const __m256 s23 = _mm256_add_ps(e0, o0);
-        const __m256 s14 = _mm256_add_ps(om1, ep1);
-        _mm256_storeu_ps(out + k, narrow(fullD(lowHalf(s05), lowHalf(s23), lowHalf(s14)),
-                                         fullD(highHalf(s05), highHalf(s23), highHalf(s14))));
+        const __m128 s05 = _mm_add_ps(evens(p), odds(p + 4));
+        const __m128 s23 = _mm_add_ps(evens(p + 2), odds(p + 2));
+        const __m128 s14 = _mm_add_ps(odds(p), evens(p + 4));
+        _mm_storeu_ps(out + k, fullV(s05, s23, s14));
     }
     for (; k <= K - 2; ++k) {
         const float* v = u + 2 * k - 2;
@@ -401,10 +444,8 @@ MEXKIT_TARGET_AVX2 void double2floatAvx2(const double* source, float* destinatio
                                          int32_t count) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m128 lo = _mm256_cvtpd_ps(_mm256_loadu_pd(source + i));
-        const __m128 hi = _mm256_cvtpd_ps(_mm256_loadu_pd(source + i + 4));
-        _mm256_storeu_ps(destination + i,
-                         _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1));
+        _mm_storeu_ps(destination + i, _mm256_cvtpd_ps(_mm256_loadu_pd(source + i)));
+        _mm_storeu_ps(destination + i + 4, _mm256_cvtpd_ps(_mm256_loadu_pd(source + i + 4)));
     }
     for (; i < count; ++i) destination[i] = static_cast<float>(source[i]);
 }
@@ -413,14 +454,14 @@ MEXKIT_TARGET_AVX2 void float2doubleAvx2(const float* source, double* destinatio
                                          int32_t count) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256 v = _mm256_loadu_ps(source + i);
-        _mm256_storeu_pd(destination + i, lowHalf(v));
-        _mm256_storeu_pd(destination + i + 4, highHalf(v));
+        _mm256_storeu_pd(destination + i, wide(_mm_loadu_ps(source + i)));
+        _mm256_storeu_pd(destination + i + 4, wide(_mm_loadu_ps(source + i + 4)));
     }
     for (; i < count; ++i) destination[i] = static_cast<double>(source[i]);
 }
 
-const ColumnOps kAvx2Ops = {double2floatAvx2, xColumnAvx2, yLineAvx2, float2doubleAvx2};
+const ColumnOps kAvx2Ops = {double2floatAvx2, xColumnAvx2, xColumnAheadAvx2, yLineAvx2,
+                            float2doubleAvx2};
 
 #endif  // MEXKIT_HAVE_AVX2_PATH
 
