@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The bad-input matrix: every case of every module named on the command line
+# runs in its own octave-cli process, in parallel, so that a crash of the
+# module is seen as a crash (a dead process) rather than as an error.
+# Usage: run_matrix.sh <octave-module-dir> <results-dir> <module>...
+# Prints the table (module, case, outcome), writes the error ids the modules
+# raised to <results-dir>/ids_seen.txt and the counts to <results-dir>/counts,
+# and exits non-zero when any case crashed, timed out or ended wrongly.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+octdir=$1
+out=$2
+shift 2
+modules=("$@")
+jobs=${MEXKIT_JOBS:-$(nproc 2>/dev/null || echo 2)}
+octave=(octave-cli --no-gui --norc --quiet --no-window-system)
+rm -rf "$out"
+mkdir -p "$out/cases"
+
+list=$(printf "'%s'," "${modules[@]}")
+if ! "${octave[@]}" --eval "addpath('$octdir'); addpath('$here'); rel_count_cases({${list%,}})" \
+     >"$out/case_counts" 2>"$out/case_counts.err"; then
+  echo "cannot list the cases:" >&2
+  cat "$out/case_counts.err" >&2
+  exit 1
+fi
+
+# One job per case: "module index".
+while read -r module count; do
+  for ((i = 1; i <= count; ++i)); do echo "$module $i"; done
+done <"$out/case_counts" >"$out/jobs"
+
+export octdir here out
+run_one() {
+  local module=$1 index=$2 log="$out/cases/$1.$2"
+  timeout 120 octave-cli --no-gui --norc --quiet --no-window-system \
+    --eval "addpath('$octdir'); addpath('$here'); rel_run_case('$module', $index)" \
+    >"$log.out" 2>"$log.err"
+  echo $? >"$log.rc"
+}
+export -f run_one
+# The shell's own "Segmentation fault" notices go nowhere: each case's log has it all.
+xargs -P "$jobs" -n 2 bash -c 'run_one "$@"' _ <"$out/jobs" 2>/dev/null
+
+passed=0
+failed=0
+: >"$out/ids_seen.txt"
+printf '%-18s %-4s %-52s %s\n' module "#" case outcome
+while read -r module index; do
+  log="$out/cases/$module.$index"
+  rc=$(cat "$log.rc" 2>/dev/null || echo "?")
+  line=$(grep -m1 '^@@|' "$log.out" 2>/dev/null || true)
+  if [ "$rc" != 0 ] || [ -z "$line" ]; then
+    case "$rc" in
+      124) what="TIMEOUT (no answer in 120 s)" ;;
+      13[0-9]|1[4-9][0-9]) what="CRASH (signal $((rc - 128)))" ;;
+      *) what="CRASH (exit status $rc, no outcome line)" ;;
+    esac
+    name=$(grep -m1 '^@@name|' "$log.out" 2>/dev/null | cut -d'|' -f2)
+    printf '%-18s %-4s %-52s %s\n' "$module" "$index" "${name:-?}" "$what"
+    tail -n 3 "$log.err" | sed 's/^/      | /'
+    failed=$((failed + 1))
+    continue
+  fi
+  IFS='|' read -r _ _ _ name outcome detail id <<<"$line"
+  if [ "$outcome" = ok ]; then
+    passed=$((passed + 1))
+    [ -n "$id" ] && echo "$id" >>"$out/ids_seen.txt"
+    printf '%-18s %-4s %-52s %s\n' "$module" "$index" "$name" "ok: $detail"
+  else
+    failed=$((failed + 1))
+    printf '%-18s %-4s %-52s %s\n' "$module" "$index" "$name" "WRONG: $detail"
+  fi
+done <"$out/jobs"
+sort -u -o "$out/ids_seen.txt" "$out/ids_seen.txt"
+echo "$passed $failed" >"$out/counts"
+echo "bad-input matrix: $((passed + failed)) cases, $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# The reliability suite, run against a built tree (the Release build of
+# scripts/test_all.sh):
+#   1. the bad-input matrix: every case in its own octave-cli process;
+#   2. fuzzing: every module's libFuzzer target for a short, bounded time
+#      (MEXKIT_FUZZ_SECONDS, default 20), plus the arrays too large to
+#      allocate, through the stand-in host, in a clang ASan + UBSan build;
+#   3. valgrind memcheck over the build's stand-in test executables;
+#   4. every module from several threads at once, in a ThreadSanitizer build;
+#   5. the README's error-id list against the ids the modules raised.
+# Usage: scripts/test_reliability.sh <build-dir>
+# Its own builds go to <build-dir>-rel-fuzz and <build-dir>-rel-tsan. Ends with
+# "reliability: N passed, M failed" and a non-zero exit on any failure.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -lt 1 ] || [ ! -f "$1/CMakeCache.txt" ]; then
+  echo "usage: $0 <configured and built build-dir>" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+out=$build-rel-results
+rm -rf "$out"
+mkdir -p "$out"
+started=$(date +%s)
+
+passed=0
+failed=0
+failures=()
+pass() { passed=$((passed + ${1:-1})); }
+fail() { failed=$((failed + ${2:-1})); failures+=("$1"); }
+step() { printf '\n==> [%ss] %s\n' "$(($(date +%s) - started))" "$*"; }
+
+# Tools a fresh Debian machine may lack; installed when running as root.
+need=()
+command -v octave-cli >/dev/null 2>&1 || need+=(octave)
+command -v valgrind >/dev/null 2>&1 || need+=(valgrind)
+# (scripts/fuzz.sh installs clang and its libFuzzer runtime itself.)
+if [ ${#need[@]} -gt 0 ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+  step "installing ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+# The modules this build has: the folders it was configured with (all when
+# none were named) that exist in the source tree.
+folders=(pyramid_reduce pack_map_stack local_maxima_stats normalize_columns pairwise_weights
+         spread_accumulate)
+names=(pyramidReduce packMapStack localMaximaStats normalizeColumns pairwiseWeights
+       spreadAccumulate)
+configured=$(sed -n 's/^MEXKIT_MODULES:[A-Z]*=//p' "$build/CMakeCache.txt")
+modules=()
+module_folders=()
+for i in "${!folders[@]}"; do
+  f=${folders[$i]}
+  [ -f "$root/$f/CMakeLists.txt" ] || continue
+  if [ -n "$configured" ] && [[ ";$configured;" != *";$f;"* ]]; then continue; fi
+  modules+=("${names[$i]}")
+  module_folders+=("$f")
+done
+if [ ${#modules[@]} -eq 0 ]; then
+  echo "reliability: no module in $build" >&2
+  echo "reliability: 0 passed, 1 failed"
+  exit 1
+fi
+export MEXKIT_MODULES=$(IFS=';'; echo "${module_folders[*]}")
+echo "reliability: modules ${modules[*]}"
+for m in "${modules[@]}"; do
+  [ -f "$build/standin/$m.mexa64" ] || fail "$m: $build/standin/$m.mexa64 was not built"
+done
+
+# 1. The bad-input matrix in Octave.
+step "bad-input matrix (Octave, one process per case)"
+if ! command -v octave-cli >/dev/null 2>&1; then
+  fail "bad-input matrix: octave-cli is missing"
+else
+  for m in "${modules[@]}"; do
+    [ -f "$build/octave/$m.mex" ] || fail "$m: $build/octave/$m.mex was not built"
+  done
+  bash "$root/reliability/bad_inputs/run_matrix.sh" "$build/octave" "$out/matrix" "${modules[@]}"
+  if [ -f "$out/matrix/counts" ]; then
+    read -r p f <"$out/matrix/counts"
+    pass "$p"
+    [ "$f" -eq 0 ] || fail "bad-input matrix: $f cases failed" "$f"
+  else
+    fail "bad-input matrix did not run"
+  fi
+fi
+
+# 2. Fuzzing, and the stand-in cases of arrays too large to allocate.
+step "fuzzing (libFuzzer, ASan + UBSan), ${MEXKIT_FUZZ_SECONDS:-20} s per target"
+fuzzbuild=$build-rel-fuzz
+MEXKIT_FUZZ_BUILD=$fuzzbuild bash "$root/scripts/fuzz.sh" "${MEXKIT_FUZZ_SECONDS:-20}" \
+  | tee "$out/fuzz.log"
+fuzz_rc=${PIPESTATUS[0]}
+fp=$(grep -c '^fuzz .* ok:' "$out/fuzz.log")
+ff=$(grep -c '^fuzz .* FAILED' "$out/fuzz.log")
+pass "$fp"
+[ "$ff" -eq 0 ] || fail "fuzzing: $ff targets found faults" "$ff"
+if [ "$fuzz_rc" -ne 0 ] && [ "$ff" -eq 0 ]; then fail "fuzzing: the fuzz build or run failed"; fi
+
+step "arrays of 2^31 elements and more (stand-in host, ASan + UBSan)"
+if [ -x "$fuzzbuild/reliability/reliability_sizes" ]; then
+  if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 MEXKIT_RELIABILITY_IDS=$out/ids_sizes.txt \
+     "$fuzzbuild/reliability/reliability_sizes" >"$out/sizes.log" 2>&1; then
+    pass "$(grep -c '^\[       OK \]' "$out/sizes.log")"
+    grep -E '^\[  PASSED  \]' "$out/sizes.log"
+  else
+    cat "$out/sizes.log"
+    fail "size cases: $(grep -c '^\[  FAILED  \] [A-Z]' "$out/sizes.log") tests failed"
+  fi
+else
+  fail "size cases were not built"
+fi
+
+# 3. valgrind memcheck over the stand-in test executables of the build.
+step "valgrind memcheck over the stand-in tests of $build"
+ctest --test-dir "$build" -L standin --show-only=json-v1 2>/dev/null |
+  grep -A2 '"command" :' | grep -o '"/[^"]*"' | tr -d '"' >"$out/valgrind.list"
+if [ ! -s "$out/valgrind.list" ]; then
+  fail "valgrind: no stand-in test executables found in $build"
+else
+  mkdir -p "$out/valgrind"
+  export out
+  xargs -P "$jobs" -I{} bash -c 'exe={}; log="$out/valgrind/$(basename "$exe").log";
+    valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
+      --errors-for-leak-kinds=definite,indirect --track-origins=no -q "$exe" >"$log" 2>&1;
+    echo $? >"$log.rc"' <"$out/valgrind.list"
+  while read -r exe; do
+    log="$out/valgrind/$(basename "$exe").log"
+    if [ "$(cat "$log.rc")" = 0 ]; then
+      pass
+      echo "valgrind $(basename "$exe"): clean"
+    else
+      fail "valgrind $(basename "$exe") (log $log)"
+      echo "valgrind $(basename "$exe"): FAILED"
+      grep -E '^==[0-9]+== (Invalid|Conditional|Use of|Mismatched|[0-9,]+ bytes in)|FAILED' "$log" |
+        head -n 8 | sed 's/^/    /'
+    fi
+  done <"$out/valgrind.list"
+fi
+
+# 4. Thread safety: ThreadSanitizer build, both the fast and the reference paths.
+step "every module from several threads at once (ThreadSanitizer)"
+tsanbuild=$build-rel-tsan
+tsan=-fsanitize=thread
+mkdir -p "$tsanbuild"
+if cmake -S "$root/reliability/standalone" -B "$tsanbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+     -DMEXKIT_WERROR=ON -DMEXKIT_OCTAVE=OFF "-DMEXKIT_MODULES=$MEXKIT_MODULES" \
+     "-DCMAKE_C_FLAGS=$tsan" "-DCMAKE_CXX_FLAGS=$tsan" "-DCMAKE_EXE_LINKER_FLAGS=$tsan" \
+     "-DCMAKE_SHARED_LINKER_FLAGS=$tsan" "-DCMAKE_MODULE_LINKER_FLAGS=$tsan" \
+     >"$tsanbuild/configure.log" 2>&1 &&
+   cmake --build "$tsanbuild" -j "$jobs" --target reliability_threads \
+     >"$tsanbuild/build.log" 2>&1; then
+  for reference in 0 1; do
+    log=$out/threads-reference-$reference.log
+    if MEXKIT_REFERENCE=$reference TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+       "$tsanbuild/reliability/reliability_threads" >"$log" 2>&1; then
+      pass
+      echo "threads (MEXKIT_REFERENCE=$reference): $(grep -E '^\[  PASSED  \]' "$log")"
+    else
+      fail "threads (MEXKIT_REFERENCE=$reference), log $log"
+      grep -E 'WARNING: ThreadSanitizer|Failure|first mismatch|FAILED' "$log" | head -n 6
+    fi
+  done
+else
+  tail -n 30 "$tsanbuild/configure.log" "$tsanbuild/build.log" 2>/dev/null
+  fail "threads: the ThreadSanitizer build failed"
+fi
+
+# 5. The error ids: the README's list against what the modules raised.
+step "error ids: README against the ids raised"
+cat "$out/matrix/ids_seen.txt" "$out/ids_sizes.txt" 2>/dev/null | sort -u >"$out/ids_raised.txt"
+sed -n '/<!-- error-ids:begin -->/,/<!-- error-ids:end -->/p' "$root/README.md" |
+  grep -o '^| `[A-Za-z]*:[A-Za-z]*`' | grep -o '[A-Za-z]*:[A-Za-z]*' | sort -u >"$out/ids_readme.txt"
+for i in "${!modules[@]}"; do
+  m=${modules[$i]}
+  raised=$(grep "^$m:" "$out/ids_raised.txt")
+  listed=$(grep "^$m:" "$out/ids_readme.txt")
+  documented=$(grep -o "$m:[A-Za-z]*" "$root/${module_folders[$i]}/$m.m" | sort -u)
+  if [ "$raised" = "$listed" ]; then
+    pass
+    echo "ids $m: README lists the $(echo "$raised" | grep -c .) ids raised"
+  else
+    fail "ids $m: README and raised ids differ"
+    echo "ids $m: README and the ids raised differ:"
+    diff <(echo "$listed") <(echo "$raised") | grep '^[<>]' |
+      sed 's/^</    only in README:/; s/^>/    raised, not in README:/'
+  fi
+  if [ "$documented" = "$raised" ]; then
+    pass
+  else
+    fail "ids $m: help file $m.m and raised ids differ"
+    echo "ids $m: the help file $m.m and the ids raised differ:"
+    diff <(echo "$documented") <(echo "$raised") | grep '^[<>]' |
+      sed 's/^</    only in the help file:/; s/^>/    raised, not in the help file:/'
+  fi
+done
+
+step "done in $(($(date +%s) - started)) s"
+for f in "${failures[@]}"; do echo "FAILED: $f"; done
+echo "reliability: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
