@@ -46,17 +46,19 @@ void spreadRows(const double* v, const double* T, int32_t M, double* S, int32_t 
 
 #if MEXKIT_HAVE_AVX2_PATH
 
-// Rows are taken in chunks of kChunkRows. For every group of four rows the
-// counts, the four shares (one vector division) and the positions (masked
-// loads, so nothing past a row's own targets is read) are converted into
-// stack buffers; then the chunk's shares are added one at a time, rows in
-// increasing order and each row's targets in column order, which is the
-// order of the defined loop. Converting a whole chunk before adding lets the
-// processor fetch the chunk's targets of S while the additions run. A group
-// with a row of more than kMaxTargets targets is spread by the defined loop,
-// in its place in the order.
-const int32_t kChunkRows = 64;
-const int32_t kMaxTargets = 8;
+// Rows are taken in chunks. For every group of four rows the counts, the
+// four shares (one vector division) and the positions are converted into
+// stack buffers: targets that all four rows have are loaded whole, the
+// others with a mask, so nothing past a row's own targets is read. Then the
+// chunk's shares are added one at a time, rows in increasing order and each
+// row's targets in column order, which is the order of the defined loop.
+// Converting a long run of rows before adding keeps the table streaming and
+// lets the additions into S overlap. A group with a row of more than
+// kMaxTargets targets is spread by the defined loop, in its place in the
+// order.
+const int32_t kChunkRows = 1024;
+const int32_t kPositionSlots = 4096;  // 16 KB of converted positions
+const int32_t kMaxTargets = 64;
 
 // addTo in the VEX encoding, which keeps the NaN of its first source.
 MEXKIT_TARGET_AVX2 inline double addToAvx(double a, double b) {
@@ -70,17 +72,20 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
     const __m128i zero = _mm_setzero_si128();
     alignas(32) double shares[kChunkRows];
     alignas(16) int32_t counts[kChunkRows];
-    // positions[(group * kMaxTargets + k) * 4 + lane]
-    alignas(16) int32_t positions[kChunkRows * kMaxTargets];
+    alignas(16) int32_t positions[kPositionSlots];
+    // Positions held per lane for each group; -1: spread by the defined loop.
+    int32_t widths[kChunkRows / 4];
     const int32_t groups = M & ~3;
-    for (int32_t chunk = 0; chunk < groups; chunk += kChunkRows) {
-        const int32_t chunkEnd = chunk + kChunkRows < groups ? chunk + kChunkRows : groups;
-        for (int32_t i = chunk; i < chunkEnd; i += 4) {
-            const int32_t g = i - chunk;
+    int32_t i = 0;
+    while (i < groups) {
+        const int32_t first = i;
+        int32_t used = 0;
+        for (; i < groups && i - first < kChunkRows; i += 4) {
+            const int32_t g = i - first;
             const __m128i d = _mm256_cvttpd_epi32(_mm256_loadu_pd(T + i + m));
             const __m128i counted = _mm_cmpgt_epi32(d, zero);
             if (_mm_testz_si128(counted, counted)) {
-                _mm_store_si128(reinterpret_cast<__m128i*>(counts + g), zero);
+                widths[g / 4] = 0;
                 continue;
             }
             const __m128i kept = _mm_and_si128(d, counted);
@@ -88,31 +93,42 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
             top = _mm_max_epi32(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
             const int32_t maxCount = _mm_cvtsi128_si32(top);
             if (maxCount > kMaxTargets) {
-                // Marked for the defined loop: the count -1 never occurs otherwise.
-                _mm_store_si128(reinterpret_cast<__m128i*>(counts + g), _mm_set1_epi32(-1));
+                widths[g / 4] = -1;
                 continue;
             }
+            if (used + 4 * maxCount > kPositionSlots) break;  // starts the next chunk
+            __m128i low = _mm_min_epi32(d, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2)));
+            low = _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
+            const int32_t minCount = _mm_cvtsi128_si32(low);  // below 1 if a lane is skipped
             _mm_store_si128(reinterpret_cast<__m128i*>(counts + g), kept);
             // Rows without targets divide by a count below 1; their shares
             // are never used.
             _mm256_store_pd(shares + g,
                             _mm256_div_pd(_mm256_loadu_pd(v + i), _mm256_cvtepi32_pd(d)));
-            int32_t* out = positions + g * kMaxTargets;
-            for (int32_t k = 0; k < maxCount; ++k) {
+            int32_t* out = positions + used;
+            int32_t k = 0;
+            for (; k < minCount; ++k) {
+                const __m256d p = _mm256_loadu_pd(T + i + (2 + k) * m);
+                _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm256_cvttpd_epi32(p));
+            }
+            for (; k < maxCount; ++k) {
                 const __m128i live = _mm_cmpgt_epi32(d, _mm_set1_epi32(k));
                 const __m256d p =
                     _mm256_maskload_pd(T + i + (2 + k) * m, _mm256_cvtepi32_epi64(live));
-                const __m128i t = _mm256_cvttpd_epi32(p);
-                _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * k), t);
+                _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm256_cvttpd_epi32(p));
             }
+            widths[g / 4] = maxCount;
+            used += 4 * maxCount;
         }
-        for (int32_t i = chunk; i < chunkEnd; i += 4) {
-            const int32_t g = i - chunk;
-            if (counts[g] < 0) {
-                spreadRows(v, T, M, S, i, i + 4);
+        const int32_t* out = positions;
+        for (int32_t r = first; r < i; r += 4) {
+            const int32_t g = r - first;
+            const int32_t width = widths[g / 4];
+            if (width == 0) continue;
+            if (width < 0) {
+                spreadRows(v, T, M, S, r, r + 4);
                 continue;
             }
-            const int32_t* out = positions + g * kMaxTargets;
             for (int32_t lane = 0; lane < 4; ++lane) {
                 const int32_t d = counts[g + lane];
                 if (d == 0) continue;
@@ -122,6 +138,7 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
                     S[t] = addToAvx(S[t], s);
                 }
             }
+            out += 4 * width;
         }
     }
     spreadRows(v, T, M, S, groups, M);
