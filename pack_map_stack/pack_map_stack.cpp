@@ -3,7 +3,12 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "cpu_dispatch.h"
 #include "trunc.h"
+
+#if MEXKIT_HAVE_AVX2_PATH
+#include <immintrin.h>
+#endif
 
 using mexkit::truncToInt32;
 
@@ -19,7 +24,37 @@ int32_t packedLength(const double* table, int32_t K) {
     return mexkit::lowInt32(total);
 }
 
-void packMaps(const double* stack, const double* table, int32_t K, double* packed) {
+namespace {
+
+using CopyRun = void (*)(double* out, const double* in, int32_t count);
+
+void copyRunMemcpy(double* out, const double* in, int32_t count) {
+    memcpy(out, in, static_cast<size_t>(count) * sizeof(double));
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+// Moves count doubles 16 at a time through 256-bit registers, then 4 at a
+// time, then one by one. Loads and stores move bits; nothing is computed.
+MEXKIT_TARGET_AVX2 void copyRunAvx2(double* out, const double* in, int32_t count) {
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256d a = _mm256_loadu_pd(in + i);
+        const __m256d b = _mm256_loadu_pd(in + i + 4);
+        const __m256d c = _mm256_loadu_pd(in + i + 8);
+        const __m256d d = _mm256_loadu_pd(in + i + 12);
+        _mm256_storeu_pd(out + i, a);
+        _mm256_storeu_pd(out + i + 4, b);
+        _mm256_storeu_pd(out + i + 8, c);
+        _mm256_storeu_pd(out + i + 12, d);
+    }
+    for (; i + 4 <= count; i += 4) _mm256_storeu_pd(out + i, _mm256_loadu_pd(in + i));
+    for (; i < count; ++i) out[i] = in[i];
+}
+#endif
+
+// The copy itself, with the column run moved by copy.
+void packWith(CopyRun copy, const double* stack, const double* table, int32_t K,
+              double* packed) {
     if (K <= 0) return;
     const double* rowCounts = table;
     const double* columnCounts = table + K;
@@ -34,11 +69,30 @@ void packMaps(const double* stack, const double* table, int32_t K, double* packe
         const int32_t c = truncToInt32(columnCounts[k]);
         if (c <= 0 || r <= 0) continue;
         const double* block = stack + k * S;
-        const size_t runBytes = static_cast<size_t>(r) * sizeof(double);
         // Each column is one contiguous run in the stack and in the result.
         for (int32_t j = 0; j < c; ++j) {
-            memcpy(out, block + j * R0, runBytes);
+            copy(out, block + j * R0, r);
             out += r;
         }
     }
+}
+
+}  // namespace
+
+namespace pack_reference {
+
+void packMaps(const double* stack, const double* table, int32_t K, double* packed) {
+    packWith(copyRunMemcpy, stack, table, K, packed);
+}
+
+}  // namespace pack_reference
+
+void packMaps(const double* stack, const double* table, int32_t K, double* packed) {
+#if MEXKIT_HAVE_AVX2_PATH
+    if (mexkit::useAvx2()) {
+        packWith(copyRunAvx2, stack, table, K, packed);
+        return;
+    }
+#endif
+    pack_reference::packMaps(stack, table, K, packed);
 }

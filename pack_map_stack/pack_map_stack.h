@@ -31,6 +31,15 @@ int32_t packedLength(const double* table, int32_t K);
 //
 // The caller makes sure that every offset read lies inside the stack and that
 // packed has room for every element written (see the gateway's checks).
+//
+// Each column run is moved with memcpy by the reference; where AVX2 is
+// available (and the reference is not forced) a 256-bit copy loop moves it
+// instead. Both copy the bits unchanged.
 void packMaps(const double* stack, const double* table, int32_t K, double* packed);
+
+// The literal form: one memcpy per column run.
+namespace pack_reference {
+void packMaps(const double* stack, const double* table, int32_t K, double* packed);
+}  // namespace pack_reference
 
 #endif

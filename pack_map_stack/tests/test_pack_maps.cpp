@@ -72,6 +72,23 @@ TEST(PackedLength, SumsTheTruncatedProductsOfTheStoredEntries) {
     }
 }
 
+// The copy loop against one memcpy per column, for run lengths around its
+// widths and every alignment of the output (map 1's length shifts map 2's).
+TEST(PackMaps, FastPathMatchesReference) {
+    for (int32_t shift = 0; shift < 4; ++shift) {
+        for (int32_t r = 0; r <= 40; ++r) {
+            // Rows (41, 3), (shift, 1), (r, 2).
+            const std::vector<double> table = {41, double(shift), double(r), 3, 1, 2};
+            const std::vector<double> stack = mexkit_test::mixedDoubles(3 * 41 * 3, r + 50 * shift);
+            const int32_t N = packedLength(table.data(), 3);
+            std::vector<double> reference(N, sentinel()), fast(N, sentinel());
+            pack_reference::packMaps(stack.data(), table.data(), 3, reference.data());
+            packMaps(stack.data(), table.data(), 3, fast.data());
+            ASSERT_TRUE(sameBits(reference, fast)) << "r = " << r << ", shift = " << shift;
+        }
+    }
+}
+
 // Random tables (whole and fractional counts, empty maps, maps taller and
 // wider than the first) against the element-by-element offset rule.
 TEST(PackMaps, RandomTablesFollowTheOffsetRule) {
@@ -80,7 +97,8 @@ TEST(PackMaps, RandomTablesFollowTheOffsetRule) {
         const int32_t K = 1 + rng.below(6);
         std::vector<double> table(2 * K);
         for (int32_t k = 0; k < 2 * K; ++k) {
-            const double whole = static_cast<double>(rng.below(9));
+            // Small counts, and counts around the copy loop's widths (4, 16).
+            const double whole = static_cast<double>(rng.below(2) ? rng.below(9) : rng.below(41));
             table[k] = rng.below(4) == 0 ? whole + 0.5 : whole;
         }
         const int64_t R0 = mexkit::truncToInt32(table[0]);
