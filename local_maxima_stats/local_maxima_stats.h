@@ -1,0 +1,57 @@
+// Mean, count and sum of the thresholded four-neighbour local maxima of a
+// 2-D array of doubles. Host-free.
+//
+// The array is column-major: element (row i, column j) of an M x N array is
+// at i + j*M. An interior element v = A(i, j), 1 <= i <= M-2, 1 <= j <= N-2,
+// is a local maximum when v >= t and v is >= each of its four edge
+// neighbours (ordered comparisons: false when either side is NaN). The sum
+// adds the maxima one at a time, row by row and across each row from left to
+// right; its floating-point value depends on that order.
+#ifndef MEXKIT_LOCAL_MAXIMA_STATS_H
+#define MEXKIT_LOCAL_MAXIMA_STATS_H
+
+#include <stdint.h>
+
+// The element at column * rows + row. The number of columns is not read.
+double getVal(const double* data, int32_t column, int32_t row, int32_t columns, int32_t rows);
+
+// Sets *sum to +0.0 and *count to 0, then scans the interior of the
+// rows x columns array and leaves the totals there. Arrays with fewer than
+// three rows or columns have no interior and are not read. Takes the fastest
+// path this processor offers (or the reference loop when MEXKIT_REFERENCE is
+// set); every path gives the same bits.
+void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
+                    int32_t columns, int32_t rows);
+
+// The literal loop that defines the results: rows outer, columns inner, each
+// element fetched through getVal.
+namespace local_maxima_reference {
+void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
+                    int32_t columns, int32_t rows);
+}  // namespace local_maxima_reference
+
+// The fast evaluation order. The interior is taken in bands of whole rows.
+// For a band, a first pass walks down each column (unit stride) and records
+// which elements are maxima in a bit mask on the stack, one 64-bit word per
+// band row and 64 columns; a second pass then adds the maxima of the band row
+// by row, left to right, so the sum sees them in the same order as the
+// reference loop. The band height is the largest that fits the mask buffer,
+// at most maxBandRows; an array too wide for even one row of mask is taken
+// one row at a time in chunks of columns.
+namespace local_maxima_fast {
+
+constexpr int32_t kMaxBandRows = 64;   // rows per band
+constexpr int32_t kMaskWords = 8192;   // 64 KiB of mask on the stack
+
+// avx2 selects the AVX2 kernel for the first pass; it is ignored (portable
+// kernel) where that kernel is not compiled in or the processor lacks AVX2.
+// maxBandRows and maskWords may be lowered (tests use small values to reach
+// band and chunk edges on small arrays); they are clamped to 1 ..
+// kMaxBandRows and 1 .. kMaskWords.
+void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
+                    int32_t columns, int32_t rows, bool avx2,
+                    int32_t maxBandRows = kMaxBandRows, int32_t maskWords = kMaskWords);
+
+}  // namespace local_maxima_fast
+
+#endif

@@ -1,0 +1,102 @@
+% localMaximaStats from Octave: the key results, each number of results,
+% and the errors, with the session still running after every rejected call.
+1;
+
+% Row-order scan written out in Octave: a reference for small arrays.
+function [m, n, s] = scanInOctave(A, t)
+  n = 0;
+  s = 0;
+  for i = 2:rows(A) - 1
+    for j = 2:columns(A) - 1
+      v = A(i, j);
+      if v >= t && v >= A(i, j - 1) && v >= A(i, j + 1) && v >= A(i + 1, j) && v >= A(i - 1, j)
+        s = s + v;
+        n = n + 1;
+      end
+    end
+  end
+  if s > 0
+    m = s / n;
+  else
+    m = 0;
+  end
+end
+
+% The scan order: added row by row the four maxima give 1, not 2.
+A = -1e17 * ones(5);
+A(2, 2) = 1e16;  A(2, 4) = 1;  A(4, 2) = -1e16;  A(4, 4) = 1;
+B = A;
+[m, n, s] = localMaximaStats(A, -2e16);
+mexkit_assert_bits([m, n, s], [0.25, 4, 1]);
+mexkit_assert_bits(A, B);
+m = localMaximaStats(A, -2e16);
+mexkit_assert_bits(m, 0.25);
+[m, n] = localMaximaStats(A, -2e16);
+mexkit_assert_bits([m, n], [0.25, 4]);
+localMaximaStats(A, -2e16);
+mexkit_assert_bits(ans, 0.25);
+assert(isa(m, 'double') && isreal(m) && isequal(size(m), [1 1]));
+
+% Too small arrays, the centre of 3 x 3, flat regions, threshold edges.
+for shape = {[0 0], [2 5], [5 2], [1 1], [0 7]}
+  [m, n, s] = localMaximaStats(ones(shape{1}), 0);
+  mexkit_assert_bits([m, n, s], [0, 0, 0]);
+end
+mexkit_assert_bits(nthargout(2, @localMaximaStats, magic(3), 0), 0);  % centre 5 < 9
+mexkit_assert_bits(nthargout(2, @localMaximaStats, [0 1 0; 1 2 1; 0 1 0], 2), 1);
+mexkit_assert_bits(nthargout(2, @localMaximaStats, [9 1 9; 1 2 1; 9 1 9], 0), 1);
+mexkit_assert_bits(nthargout(2, @localMaximaStats, [0 1 0; 1 2 1; 0 1 0], 2 + eps(2)), 0);
+[m, n, s] = localMaximaStats(0.1 * ones(6, 7), 0.1);
+expected = 0;
+for k = 1:20
+  expected = expected + 0.1;
+end
+mexkit_assert_bits([m, n, s], [expected / 20, 20, expected]);
+[m, n, s] = localMaximaStats(-2.5 * ones(4), -Inf);
+mexkit_assert_bits([m, n, s], [0, 4, -10]);
+[m, n, s] = localMaximaStats(ones(6), NaN);
+mexkit_assert_bits([m, n, s], [0, 0, 0]);
+A = ones(7);
+A(4, 4) = NaN;
+mexkit_assert_bits(nthargout(2, @localMaximaStats, A, 0), 20);
+A = zeros(3);
+A(2, 2) = Inf;
+[m, n, s] = localMaximaStats(A, Inf);
+mexkit_assert_bits([m, n, s], [Inf, 1, Inf]);
+A = -Inf(5);
+A(2, 2) = Inf;
+[m, n, s] = localMaximaStats(A, -Inf);
+assert(m == 0 && n == 7 && isnan(s));
+% Only t(1) is used.
+mexkit_assert_bits(nthargout(2, @localMaximaStats, [0 1 0; 1 2 1; 0 1 0], [2 100]), 1);
+
+% Random arrays with ties and special values against the loop above.
+rand('seed', 7);
+for shape = {[9 8], [40 70], [70 40], [3 200]}
+  A = round(4 * rand(shape{1})) - 1;
+  A(rand(size(A)) < 0.02) = NaN;
+  A(rand(size(A)) < 0.02) = Inf;
+  A = A + 0.1 * (rand(size(A)) < 0.3);
+  for t = [-Inf, 0, 1.1]
+    [m, n, s] = localMaximaStats(A, t);
+    [em, en, es] = scanInOctave(A, t);
+    mexkit_assert_bits([m, n, s], [em, en, es]);
+  end
+end
+
+% Bad input: an Octave error with the module's id, and the session goes on.
+mexkit_expect_error(@() localMaximaStats(), 'localMaximaStats:notEnoughInputs');
+mexkit_expect_error(@() localMaximaStats(ones(4)), 'localMaximaStats:notEnoughInputs');
+bad = {single(ones(4)), int32(ones(4)), uint8(ones(4)), true(4), 'abcd', ...
+       {1}, struct('a', 1), complex(ones(4), 1), sparse(ones(4)), @sin};
+for k = 1:numel(bad)
+  mexkit_expect_error(@() localMaximaStats(bad{k}, 0), 'localMaximaStats:notRealDouble');
+  mexkit_expect_error(@() localMaximaStats(ones(4), bad{k}), 'localMaximaStats:notRealDouble');
+end
+mexkit_expect_error(@() localMaximaStats(ones(4), []), 'localMaximaStats:emptyArgument');
+mexkit_expect_error(@() localMaximaStats(ones(4), zeros(1, 0)), 'localMaximaStats:emptyArgument');
+mexkit_expect_error(@() localMaximaStats(ones(4, 4, 2), 0), 'localMaximaStats:notMatrix');
+[m, n, s] = localMaximaStats(ones(5), 0);
+mexkit_assert_bits([m, n, s], [1, 9, 9]);
+
+disp('localMaximaStats Octave tests passed');

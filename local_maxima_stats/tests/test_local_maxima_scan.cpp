@@ -1,0 +1,259 @@
+// The scan on raw column-major data: the defined results on small fixtures,
+// and every fast path against the literal reference loop, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cpu_dispatch.h"
+#include "local_maxima_stats.h"
+#include "test_support.h"
+
+using mexkit_test::bitsOf;
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+using ScanFn = void (*)(const double*, double, int32_t*, double*, int32_t, int32_t);
+
+struct Path {
+    const char* name;
+    ScanFn scan;
+};
+
+// Every way the scan can run on this machine.
+std::vector<Path> paths() {
+    std::vector<Path> p = {
+        {"reference", local_maxima_reference::getLocalMaxima},
+        {"dispatched", getLocalMaxima},
+        {"portable",
+         [](const double* a, double t, int32_t* n, double* s, int32_t cols, int32_t rows) {
+             local_maxima_fast::getLocalMaxima(a, t, n, s, cols, rows, false);
+         }},
+    };
+#if MEXKIT_HAVE_AVX2_PATH
+    if (mexkit::cpuHasAvx2()) {
+        p.push_back({"avx2", [](const double* a, double t, int32_t* n, double* s, int32_t cols,
+                                int32_t rows) {
+                         local_maxima_fast::getLocalMaxima(a, t, n, s, cols, rows, true);
+                     }});
+    }
+#endif
+    return p;
+}
+
+// The fast kernels that can run here (false: portable, true: AVX2).
+std::vector<bool> fastKernels() {
+    std::vector<bool> k = {false};
+#if MEXKIT_HAVE_AVX2_PATH
+    if (mexkit::cpuHasAvx2()) k.push_back(true);
+#endif
+    return k;
+}
+
+struct Stats {
+    int32_t count;
+    double sum;
+};
+
+// Column-major rows x cols array from its rows as written.
+std::vector<double> byRows(int32_t rows, int32_t cols, const std::vector<double>& rowMajor) {
+    std::vector<double> a(static_cast<size_t>(rows) * cols);
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < cols; ++j) a[i + static_cast<size_t>(j) * rows] = rowMajor[i * cols + j];
+    return a;
+}
+
+// value added to itself `times` times, starting from +0.0.
+double repeatedSum(double value, int times) {
+    double s = 0.0;
+    for (int k = 0; k < times; ++k) s += value;
+    return s;
+}
+
+TEST(LocalMaximaScan, GetValAddressesColumnTimesRowsPlusRow) {
+    const std::vector<double> a = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};  // 3 x 4
+    EXPECT_EQ(getVal(a.data(), 0, 0, 4, 3), 0.0);
+    EXPECT_EQ(getVal(a.data(), 2, 1, 4, 3), 7.0);
+    EXPECT_EQ(getVal(a.data(), 3, 2, 4, 3), 11.0);
+    EXPECT_EQ(getVal(a.data(), 3, 2, -99, 3), 11.0) << "the number of columns is not read";
+}
+
+TEST(LocalMaximaScan, DefinedResultsOnSmallArrays) {
+    // 5 x 5: all -1e17 but four maxima; summed row by row they give 1,
+    // summed down the columns they would give 2.
+    std::vector<double> order(25, -1e17);
+    order[1 + 5 * 1] = 1e16;
+    order[1 + 5 * 3] = 1;
+    order[3 + 5 * 1] = -1e16;
+    order[3 + 5 * 3] = 1;
+
+    std::vector<double> nanInside(49, 1.0);  // 7 x 7, NaN at (3, 3)
+    nanInside[3 + 7 * 3] = kNaN;
+    std::vector<double> infinities(25, 0.0);  // 5 x 5: +Inf at (1, 1), -Inf at (3, 3)
+    infinities[1 + 5 * 1] = kInf;
+    std::vector<double> bothInfinities = infinities;
+    for (double& v : bothInfinities) v = -kInf;
+    bothInfinities[1 + 5 * 1] = kInf;
+
+    const double c = 0.1;
+    const struct {
+        const char* what;
+        int32_t rows, cols;
+        std::vector<double> a;
+        double t;
+        int32_t count;
+        double sum;
+    } cases[] = {
+        {"2 x 5 has no interior", 2, 5, std::vector<double>(10, 5.0), 0, 0, 0.0},
+        {"5 x 2 has no interior", 5, 2, std::vector<double>(10, 5.0), 0, 0, 0.0},
+        {"1 x 1", 1, 1, {5.0}, 0, 0, 0.0},
+        {"3 x 3: the centre", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 0, 0, 0, 0}), 0, 1, 2.0},
+        {"3 x 3: border elements are never candidates", 3, 3,
+         byRows(3, 3, {9, 1, 9, 1, 0, 1, 9, 1, 9}), -5, 0, 0.0},
+        {"larger diagonal neighbours do not stop", 3, 3,
+         byRows(3, 3, {9, 1, 9, 1, 2, 1, 9, 1, 9}), 0, 1, 2.0},
+        {"larger upper neighbour stops", 3, 3, byRows(3, 3, {0, 3, 0, 0, 2, 0, 0, 0, 0}), 0, 0, 0.0},
+        {"larger lower neighbour stops", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 0, 0, 3, 0}), 0, 0, 0.0},
+        {"larger left neighbour stops", 3, 3, byRows(3, 3, {0, 0, 0, 3, 2, 0, 0, 0, 0}), 0, 0, 0.0},
+        {"larger right neighbour stops", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 3, 0, 0, 0}), 0, 0, 0.0},
+        {"equal to the threshold counts", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 0, 0, 0, 0}), 2, 1, 2.0},
+        {"just below the threshold does not", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 0, 0, 0, 0}),
+         std::nextafter(2.0, 3.0), 0, 0.0},
+        {"equal neighbours count: a flat region", 4, 6, std::vector<double>(24, c), c, 8,
+         repeatedSum(c, 8)},
+        {"constant array below the threshold", 4, 6, std::vector<double>(24, c), 0.2, 0, 0.0},
+        {"negative maxima, negative sum", 4, 4, std::vector<double>(16, -2.5), -kInf, 4, -10.0},
+        {"one maximum of zero", 3, 3, std::vector<double>(9, -0.0), -1, 1, 0.0},
+        {"NaN threshold", 4, 6, std::vector<double>(24, c), kNaN, 0, 0.0},
+        {"a NaN blocks itself and its edge neighbours", 7, 7, nanInside, 0, 20, 20.0},
+        {"+Inf counts whatever the threshold", 5, 5, infinities, kInf, 1, kInf},
+        {"+Inf and the zeros it does not touch", 5, 5, infinities, 0, 7, kInf},
+        {"+Inf and -Inf maxima give NaN", 5, 5, bothInfinities, -kInf, 7, kNaN},
+        {"scan order", 5, 5, order, -2e16, 4, 1.0},
+    };
+    for (const Path& path : paths()) {
+        for (const auto& k : cases) {
+            int32_t count = -7;
+            double sum = -3.5;  // both are reset on entry
+            path.scan(k.a.data(), k.t, &count, &sum, k.cols, k.rows);
+            EXPECT_EQ(count, k.count) << path.name << ": " << k.what;
+            if (std::isnan(k.sum)) {
+                EXPECT_TRUE(std::isnan(sum)) << path.name << ": " << k.what << ", sum " << sum;
+            } else {
+                EXPECT_EQ(bitsOf(sum), bitsOf(k.sum))
+                    << path.name << ": " << k.what << ", sum " << sum;
+            }
+        }
+        // No data at all: the pointer is not used.
+        for (int32_t rows : {0, 1, 2, 5, -1}) {
+            for (int32_t cols : {0, 2, -3}) {
+                int32_t count = 9;
+                double sum = -1.0;
+                path.scan(nullptr, 0.0, &count, &sum, cols, rows);
+                EXPECT_EQ(count, 0) << path.name << " " << rows << " x " << cols;
+                EXPECT_EQ(bitsOf(sum), bitsOf(0.0)) << path.name << " " << rows << " x " << cols;
+            }
+        }
+    }
+}
+
+// Arrays whose values come from a handful of levels: ties and flat regions
+// everywhere, with an occasional NaN or infinity.
+std::vector<double> fewLevels(size_t count, uint64_t seed) {
+    const double levels[] = {-1.0, 0.0, -0.0, 0.5, 1.0, 3.0, kInf, kNaN};
+    mexkit_test::Rng rng(seed);
+    std::vector<double> a(count);
+    for (double& v : a) {
+        const int r = rng.below(100);
+        v = r < 96 ? levels[r % 6] : levels[6 + r % 2];
+    }
+    return a;
+}
+
+struct Config {
+    int32_t maxBandRows, maskWords;
+};
+
+::testing::AssertionResult sameAsReference(const std::vector<double>& a, int32_t rows,
+                                           int32_t cols, double t, bool avx2, Config cfg) {
+    Stats ref{0, 0.0};
+    Stats fast{-1, -1.0};
+    local_maxima_reference::getLocalMaxima(a.data(), t, &ref.count, &ref.sum, cols, rows);
+    local_maxima_fast::getLocalMaxima(a.data(), t, &fast.count, &fast.sum, cols, rows, avx2,
+                                      cfg.maxBandRows, cfg.maskWords);
+    if (ref.count == fast.count && bitsOf(ref.sum) == bitsOf(fast.sum)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << rows << " x " << cols << ", t = " << t << (avx2 ? ", avx2" : ", portable")
+           << ", band rows " << cfg.maxBandRows << ", mask words " << cfg.maskWords
+           << ": reference count " << ref.count << " sum " << ref.sum << " (0x" << std::hex
+           << bitsOf(ref.sum) << std::dec << "), fast count " << fast.count << " sum "
+           << fast.sum << " (0x" << std::hex << bitsOf(fast.sum) << ")";
+}
+
+TEST(LocalMaximaScan, FastPathsMatchTheReferenceAroundVectorBandAndWordEdges) {
+    // Interior rows 1..7 cover each vector remainder; 64, 65, 67, 68 and 131
+    // sit on and past band edges. Interior columns 63..66, 129 and 198 sit on
+    // and past 64-column mask words.
+    const int32_t rowsList[] = {3, 4, 5, 6, 7, 9, 66, 67, 69, 70, 133};
+    const int32_t colsList[] = {3, 4, 5, 65, 66, 67, 68, 131, 200};
+    // Smaller bands and masks than the defaults move the band edges and force
+    // single-row bands taken in column chunks (mask words 1 to 3).
+    const Config configs[] = {{local_maxima_fast::kMaxBandRows, local_maxima_fast::kMaskWords},
+                              {5, local_maxima_fast::kMaskWords},
+                              {4, local_maxima_fast::kMaskWords},
+                              {1, local_maxima_fast::kMaskWords},
+                              {64, 1},
+                              {64, 2},
+                              {64, 3},
+                              {7, 5}};
+    uint64_t seed = 1;
+    for (int32_t rows : rowsList) {
+        for (int32_t cols : colsList) {
+            const size_t n = static_cast<size_t>(rows) * cols;
+            const std::vector<double> mixed = mexkit_test::mixedDoubles(n, seed++, 0.05);
+            const std::vector<double> special = mexkit_test::mixedDoubles(n, seed++, 0.3);
+            const std::vector<double> levels = fewLevels(n, seed++);
+            for (bool avx2 : fastKernels()) {
+                for (const Config& cfg : configs) {
+                    EXPECT_TRUE(sameAsReference(mixed, rows, cols, -kInf, avx2, cfg));
+                    EXPECT_TRUE(sameAsReference(mixed, rows, cols, 0.25, avx2, cfg));
+                    EXPECT_TRUE(sameAsReference(special, rows, cols, -kInf, avx2, cfg));
+                    EXPECT_TRUE(sameAsReference(levels, rows, cols, 0.0, avx2, cfg));
+                    EXPECT_TRUE(sameAsReference(levels, rows, cols, -kInf, avx2, cfg));
+                }
+                EXPECT_TRUE(sameAsReference(levels, rows, cols, kNaN, avx2, configs[0]));
+            }
+        }
+    }
+}
+
+TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnLargeTallAndWideArrays) {
+    const struct {
+        int32_t rows, cols;
+    } shapes[] = {
+        {4096, 4096},    // bands of 64 rows
+        {20000, 300},    // tall
+        {300, 70000},    // wide: the mask limits bands to 4 rows
+        {5, 600000},     // too wide for one mask row: rows in column chunks
+    };
+    uint64_t seed = 100;
+    for (const auto& s : shapes) {
+        const size_t n = static_cast<size_t>(s.rows) * s.cols;
+        const std::vector<double> mixed = mexkit_test::mixedDoubles(n, seed++);
+        const std::vector<double> levels = fewLevels(n, seed++);
+        for (bool avx2 : fastKernels()) {
+            const Config defaults{local_maxima_fast::kMaxBandRows, local_maxima_fast::kMaskWords};
+            EXPECT_TRUE(sameAsReference(mixed, s.rows, s.cols, -kInf, avx2, defaults));
+            EXPECT_TRUE(sameAsReference(levels, s.rows, s.cols, 0.5, avx2, defaults));
+        }
+    }
+}
+
+}  // namespace
