@@ -81,8 +81,10 @@ void computePairwiseWeights(const double* v, const double* W, double* R, int32_t
 namespace {
 
 // Rows handled per block in mode 3: the quotients of a block are formed first,
-// then their logarithms, then the products, in a buffer on the stack.
-constexpr ptrdiff_t kLogBlock = 256;
+// then their logarithms, then the products, in a buffer on the stack. Short
+// blocks measured best: the vector work of one block overlaps the log calls
+// around it.
+constexpr ptrdiff_t kLogBlock = 64;
 
 // Arrays at least this large (in bytes, W or R alone) do not fit in the caches
 // together with their partner, so the AVX2 path writes R past the caches.
@@ -132,13 +134,22 @@ MEXKIT_TARGET_AVX2 inline __m256d myabs4(__m256d x) {
     return _mm256_blendv_pd(flipped, x, keep);
 }
 
-// weightTimes on four lanes.
+// weightTimes on four lanes. x86 multiplies return the first source's NaN,
+// quieted, when both sources are NaNs, so a multiply with W as the first
+// source is exactly weightTimes; inline assembly keeps the compiler from
+// swapping the sources. Elsewhere the NaN lanes of W are blended in.
 MEXKIT_TARGET_AVX2 inline __m256d weightTimes4(__m256d w, __m256d factor) {
+#if defined(__GNUC__)
+    __m256d product;
+    __asm__("vmulpd %2, %1, %0" : "=x"(product) : "x"(w), "xm"(factor));
+    return product;
+#else
     const __m256d product = _mm256_mul_pd(w, factor);
     const __m256d wIsNaN = _mm256_cmp_pd(w, w, _CMP_UNORD_Q);
     const __m256d quietW =
         _mm256_or_pd(w, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(kQuietBit))));
     return _mm256_blendv_pd(product, quietW, wIsNaN);
+#endif
 }
 
 template <int Mode>
@@ -198,28 +209,54 @@ MEXKIT_TARGET_AVX2 void avx2Columns(const double* v, const double* W, double* R,
     if (stream) _mm_sfence();
 }
 
-MEXKIT_TARGET_AVX2 void avx2LogColumns(const double* v, const double* W, double* R, ptrdiff_t n) {
+// Mode 3 on one column: blocks of quotients (vectors), their logarithms (one
+// call of the standard library's log each), then the products (vectors).
+// With stream set, R is written with non-temporal stores from the first
+// 32-byte boundary on.
+template <bool Stream>
+MEXKIT_TARGET_AVX2 void avx2LogColumn(const double* v, const double* w, double* out,
+                                      double vcScalar, ptrdiff_t n) {
     alignas(32) double q[kLogBlock];
-    for (ptrdiff_t c = 0; c < n; ++c) {
-        const double vcScalar = v[c];
-        const __m256d vc = _mm256_set1_pd(vcScalar);
-        const double* w = W + c * n;
-        double* out = R + c * n;
-        for (ptrdiff_t r0 = 0; r0 < n; r0 += kLogBlock) {
-            const ptrdiff_t m = (n - r0 < kLogBlock) ? n - r0 : kLogBlock;
-            const double* vr = v + r0;
-            const double* wr = w + r0;
-            double* o = out + r0;
-            ptrdiff_t i = 0;
-            for (; i + 4 <= m; i += 4) _mm256_store_pd(q + i, _mm256_div_pd(_mm256_loadu_pd(vr + i), vc));
-            for (; i < m; ++i) q[i] = vr[i] / vcScalar;
-            for (i = 0; i < m; ++i) q[i] = log(q[i]);
-            for (i = 0; i + 4 <= m; i += 4) {
-                _mm256_storeu_pd(o + i, weightTimes4(_mm256_loadu_pd(wr + i), myabs4(_mm256_load_pd(q + i))));
+    ptrdiff_t r = 0;
+    if (Stream) {
+        const ptrdiff_t lead = static_cast<ptrdiff_t>(
+            ((32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31) / sizeof(double));
+        for (; r < lead && r < n; ++r) out[r] = weightTimes(w[r], myabs(log(v[r] / vcScalar)));
+    }
+    const __m256d vc = _mm256_set1_pd(vcScalar);
+    while (r < n) {
+        const ptrdiff_t m = (n - r < kLogBlock) ? n - r : kLogBlock;
+        const double* vr = v + r;
+        const double* wr = w + r;
+        double* o = out + r;
+        ptrdiff_t i = 0;
+        for (; i + 4 <= m; i += 4) _mm256_store_pd(q + i, _mm256_div_pd(_mm256_loadu_pd(vr + i), vc));
+        for (; i < m; ++i) q[i] = vr[i] / vcScalar;
+        for (i = 0; i < m; ++i) q[i] = log(q[i]);
+        for (i = 0; i + 4 <= m; i += 4) {
+            const __m256d x = weightTimes4(_mm256_loadu_pd(wr + i), myabs4(_mm256_load_pd(q + i)));
+            if (Stream) {
+                _mm256_stream_pd(o + i, x);
+            } else {
+                _mm256_storeu_pd(o + i, x);
             }
-            for (; i < m; ++i) o[i] = weightTimes(wr[i], myabs(q[i]));
+        }
+        for (; i < m; ++i) o[i] = weightTimes(wr[i], myabs(q[i]));
+        r += m;
+    }
+}
+
+MEXKIT_TARGET_AVX2 void avx2LogColumns(const double* v, const double* W, double* R, ptrdiff_t n) {
+    const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(n) * sizeof(double);
+    const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(R) & 7) == 0;
+    for (ptrdiff_t c = 0; c < n; ++c) {
+        if (stream) {
+            avx2LogColumn<true>(v, W + c * n, R + c * n, v[c], n);
+        } else {
+            avx2LogColumn<false>(v, W + c * n, R + c * n, v[c], n);
         }
     }
+    if (stream) _mm_sfence();
 }
 
 #endif  // MEXKIT_HAVE_AVX2_PATH
