@@ -8,12 +8,15 @@ function c = rel_case(name, args, expect, varargin)
 %   says what is wrong otherwise. out holds the results, args the arguments
 %   after the call and before private copies of them taken before it.
 %   Options (name, value): 'nargout' (results asked for, default 1) and
-%   'inplace' (indices of arguments the module may write on a valid call).
+%   'inplace' (indices of arguments the module may write on a valid call) and
+%   'hostError' (true: the call asks for a result the module does not give,
+%   so Octave raises an error of its own after the module has run).
   c.name = name;
   c.args = args;
   c.expect = expect;
   c.nargout = 1;
   c.inplace = [];
+  c.hostError = false;
   for k = 1:2:numel(varargin)
     c.(varargin{k}) = varargin{k + 1};
   end

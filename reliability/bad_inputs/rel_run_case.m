@@ -2,6 +2,9 @@ function rel_run_case(module, index)
 %REL_RUN_CASE  Runs case index of the module's bad-input cases and prints one
 %   line  @@|module|index|case|outcome|detail|id  for the driver script.
 %   outcome is 'ok' or 'WRONG'; id is the error identifier raised, if any.
+%   A case with hostError set is valid for the module but asks for more than
+%   it gives: Octave itself must raise an error (an id that is not the
+%   module's) after the call, and the check then runs as for a valid call.
   cases = feval(['cases_' module]);
   c = cases{index};
   printf('@@name|%s\n', clean(c.name));   % named even if the call kills the process
@@ -37,11 +40,21 @@ function rel_run_case(module, index)
     end
     detail = c.expect;
   else
-    if ! isempty(err)
+    prefix = [module ':'];
+    if c.hostError && isempty(err)
+      problem = 'no error from Octave, though the module gives no result';
+    elseif c.hostError && strncmp(err.identifier, prefix, numel(prefix))
+      problem = sprintf('raised %s (%s); expected an error of Octave only', err.identifier, ...
+                        err.message);
+    elseif ! c.hostError && ! isempty(err)
       problem = sprintf('raised %s (%s); expected the defined result', err.identifier, ...
                         err.message);
     else
-      problem = c.expect(out, c.args, before);
+      try
+        problem = c.expect(out, c.args, before);
+      catch e
+        problem = sprintf('the check itself failed: %s', e.message);
+      end
       if isempty(problem)
         changed = changedArguments(c.args, before, c.inplace);
         if ! isempty(changed)
@@ -50,6 +63,10 @@ function rel_run_case(module, index)
       end
     end
     detail = 'defined result';
+    if c.hostError
+      detail = 'defined result, then Octave''s own error';
+      raised = '';   % not one of the module's ids
+    end
   end
   if isempty(problem)
     outcome = 'ok';

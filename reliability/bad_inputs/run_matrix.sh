@@ -54,6 +54,7 @@ while read -r module index; do
     case "$rc" in
       124) what="TIMEOUT (no answer in 120 s)" ;;
       13[0-9]|1[4-9][0-9]) what="CRASH (signal $((rc - 128)))" ;;
+      1) what="ERROR (Octave exited with status 1 before the outcome line)" ;;
       *) what="CRASH (exit status $rc, no outcome line)" ;;
     esac
     name=$(grep -m1 '^@@name|' "$log.out" 2>/dev/null | cut -d'|' -f2)

@@ -1,0 +1,65 @@
+function cases = cases_pairwiseWeights()
+%CASES_PAIRWISEWEIGHTS  Bad and borderline inputs of pairwiseWeights(v, W, R,
+%   mode), which writes R in place: a rejected call leaves every argument,
+%   R included, unchanged.
+  m = 'pairwiseWeights';
+  id = @(reason) [m ':' reason];
+  v = [2; 3];
+  W = [1 5; 7 11];
+  R = [-1 -2; -3 -4];
+  rows = [2 10; 21 33];                 % mode 1: row r scaled by v(r)
+  call = @(name, args, expect, varargin) rel_case(name, args, expect, 'nargout', 0, varargin{:});
+  valid = @(name, args, check, varargin) rel_case(name, args, check, 'nargout', 0, ...
+                                                  'inplace', 3, varargin{:});
+  cases = {
+    call('no arguments', {}, id('notEnoughInputs'))
+    call('one argument', {v}, id('notEnoughInputs'))
+    call('two arguments', {v, W}, id('notEnoughInputs'))
+    call('three arguments (one too few)', {v, W, R}, id('notEnoughInputs'))
+  }';
+  wrong = rel_wrong_classes(m, {v, W, R, 1}, {'v', 'W', 'R', 'mode'});
+  cases = [cases, cellfun(@(c) setfield(c, 'nargout', 0), wrong, 'UniformOutput', false)];
+  keep = @(o, a, b) rel_bits_problem(a{3}, R, 'R');
+  cases = [cases, {
+    call('v 46341 x 1: N*N reaches 2^31', {zeros(46341, 1), W, R, 1}, id('tooLarge'))
+    call('v 2^31 x 0', {zeros(2^31, 0), W, R, 1}, id('tooLarge'))
+    call('v 2^32 x 0 (low 32 bits 0)', {zeros(2^32, 0), W, R, 1}, id('tooLarge'))
+    call('v (2^32+2) x 0 (low 32 bits 2)', {zeros(2^32 + 2, 0), W, R, 1}, id('tooLarge'))
+    call('v 2 x 0: N rows, no values', {zeros(2, 0), W, R, 1}, id('tooShort'))
+    call('W 2x1, fewer than N*N', {v, [1; 2], R, 1}, id('tooShort'))
+    call('W empty', {v, [], R, 1}, id('tooShort'))
+    call('R 1x3, fewer than N*N', {v, W, [1 2 3], 1}, id('tooShort'))
+    call('R empty', {v, W, [], 1}, id('tooShort'))
+    call('mode empty with N > 0', {v, W, R, []}, id('emptyArgument'))
+    call('mode empty with N > 0, R 2x2x1', {v, W, R, zeros(1, 0)}, id('emptyArgument'))
+    % Valid by definition.
+    valid('N = 0: nothing read, mode may be empty', {zeros(0, 1), [], [], []}, ...
+          @(o, a, b) rel_bits_problem(a{3}, [], 'R'))
+    valid('N = 0 with a 2x2 R untouched', {zeros(0, 3), W, R, []}, keep)
+    valid('mode 0 writes nothing', {v, W, R, 0}, keep)
+    valid('mode 5 writes nothing', {v, W, R, 5}, keep)
+    valid('mode -1 writes nothing', {v, W, R, -1}, keep)
+    valid('mode 0.5 writes nothing', {v, W, R, 0.5}, keep)
+    valid('mode NaN writes nothing', {v, W, R, NaN}, keep)
+    valid('mode Inf writes nothing', {v, W, R, Inf}, keep)
+    valid('mode 2^31+1 writes nothing', {v, W, R, 2^31 + 1}, keep)
+    valid('mode -2^31-1 writes nothing', {v, W, R, -2^31 - 1}, keep)
+    valid('mode 1.9 acts as 1', {v, W, R, 1.9}, @(o, a, b) rel_bits_problem(a{3}, rows, 'R'))
+    valid('mode [1 2 3]: element 0 only', {v, W, R, [1 2 3]}, ...
+          @(o, a, b) rel_bits_problem(a{3}, rows, 'R'))
+    valid('mode 4.9 acts as 4', {v, W, R, 4.9}, ...
+          @(o, a, b) rel_bits_problem(a{3}, W ./ (abs(v - v') + 1e-12), 'R'))
+    valid('R longer than N*N: the rest untouched', {v, W, [R(:); 7; 8], 1}, ...
+          @(o, a, b) rel_bits_problem(a{3}, [rows(:); 7; 8], 'R'))
+    valid('W a 4x1 column of N*N elements', {v, W(:), R, 1}, ...
+          @(o, a, b) rel_bits_problem(a{3}, rows, 'R'))
+    valid('row vector v gives N = 1', {[2 3], W, R, 1}, ...
+          @(o, a, b) rel_bits_problem(a{3}, [2 -2; -3 -4], 'R'))
+    valid('W and R one array', {v, W, W, 1}, @(o, a, b) rel_bits_problem(a{3}, rows, 'R'), ...
+          'inplace', [2 3])
+    valid('extra arguments ignored', {v, W, R, 1, 'x', {}}, ...
+          @(o, a, b) rel_bits_problem(a{3}, rows, 'R'))
+    valid('a result asked for: R written, none given', {v, W, R, 1}, ...
+          @(o, a, b) rel_bits_problem(a{3}, rows, 'R'), 'nargout', 1, 'hostError', true)
+  }'];
+end
