@@ -1,3 +1,5 @@
+// The spreading itself: the defined loop, and an AVX2 path that converts the
+// table in vectors and adds the shares in the same order, for the same bits.
 #include "spread_accumulate.h"
 
 #include <stddef.h>
