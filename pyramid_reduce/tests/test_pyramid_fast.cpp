@@ -122,6 +122,51 @@ TEST(ReduceFastPath, ConversionsMatchReference) {
     }
 }
 
+// Lines whose first and last outputs come out one unit in the last place
+// apart when a division by 26 or 31 is replaced by a multiplication by the
+// rounded reciprocal: each weighted sum lies within a few double units of 26
+// or 31 times a single-precision rounding midpoint. True division gives
+// 0x1.000002p-3 for all three; the reciprocal would give 0x1.000004p-3
+// (first and even end kernels) and 0x1p-3 (odd end kernel).
+TEST(ReduceFastPath, DivisionsAreTrueDivisions) {
+    const float expected = 0x1.000002p-3f;
+    std::vector<float> odd(11, 0.0f), even(12, 0.0f);
+    for (std::vector<float>* line : {&odd, &even}) {
+        (*line)[0] = 0x1.4cccd0p-2f;  // first kernel: 10 10 5 1 over u[0..3], / 26
+        (*line)[2] = 0x1.666666p-26f;
+        (*line)[3] = 0x1.8p-50f;
+    }
+    odd[6] = 0x1.8p-50f;  // odd end kernel: 1 5 10 10 5 over u[6..10], / 31
+    odd[7] = 0x1.666666p-27f;
+    odd[8] = 0x1.8ccccep-2f;
+    even[8] = 0x1.8p-50f;  // even end kernel: 1 5 10 10 over u[8..11], / 26
+    even[9] = 0x1.666666p-26f;
+    even[10] = 0x1.4cccd0p-2f;
+    for (const std::vector<float>* line : {&odd, &even}) {
+        const int L = static_cast<int>(line->size());
+        const int K = L / 2;
+        // The row pass over nine equal rows (one vector of eight and a
+        // scalar row) and the column pass over one column, both paths.
+        const int rows = 9;
+        std::vector<float> asRows(size_t(rows) * L);
+        for (int t = 0; t < L; ++t)
+            for (int r = 0; r < rows; ++r) asRows[r + t * rows] = (*line)[t];
+        std::vector<float> x(size_t(rows) * K), xRef(x.size()), y(K), yRef(K);
+        lowPass6xDecX(asRows.data(), x.data(), L, rows);
+        pyramid_reference::lowPass6xDecX(asRows.data(), xRef.data(), L, rows);
+        lowPass6yDecY(line->data(), y.data(), 1, L);
+        pyramid_reference::lowPass6yDecY(line->data(), yRef.data(), 1, L);
+        for (int k : {0, K - 1}) {
+            EXPECT_EQ(bitsOf(expected), bitsOf(y[k])) << "L = " << L << ", output " << k;
+            EXPECT_EQ(bitsOf(expected), bitsOf(yRef[k])) << "L = " << L << ", output " << k;
+            for (int r = 0; r < rows; ++r) {
+                EXPECT_EQ(bitsOf(expected), bitsOf(x[r + k * rows])) << "L = " << L << ", row " << r;
+                EXPECT_EQ(bitsOf(expected), bitsOf(xRef[r + k * rows])) << "L = " << L << ", row " << r;
+            }
+        }
+    }
+}
+
 // The whole reduction, blocked one output column at a time, against the four
 // reference steps over whole arrays.
 ::testing::AssertionResult reductionMatches(int M, int N, uint64_t seed) {
