@@ -86,10 +86,6 @@ namespace {
 // around it.
 constexpr ptrdiff_t kLogBlock = 64;
 
-// Arrays at least this large (in bytes, W or R alone) do not fit in the caches
-// together with their partner, so the AVX2 path writes R past the caches.
-constexpr size_t kStreamBytes = size_t(4) << 20;
-
 // One element of modes 1, 2 and 4 with v[c] already fetched; the same
 // operations in the same order as the reference loop.
 template <int Mode>
@@ -125,6 +121,10 @@ void portableLogColumns(const double* v, const double* W, double* R, ptrdiff_t n
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
+
+// Arrays at least this large (in bytes, W or R alone) do not fit in the caches
+// together with their partner, so the AVX2 path writes R past the caches.
+constexpr size_t kStreamBytes = size_t(4) << 20;
 
 // myabs on four lanes: x where 0 <= x (ordered, so NaN fails), else x with
 // its sign bit flipped.

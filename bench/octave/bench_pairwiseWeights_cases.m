@@ -1,0 +1,31 @@
+function cases = bench_pairwiseWeights_cases()
+%BENCH_PAIRWISEWEIGHTS_CASES  pairwiseWeights against broadcasting, N = 3000.
+%   One case per mode. The module writes into R in place, so prepare gives
+%   every timed run a fresh result array of its own, made outside the timer;
+%   v and W are only read and are shared by all runs. The peer is what a user
+%   would write instead, with the operand order of each mode (v(r) on the
+%   left of the difference and of the quotient).
+  state = rand('state');
+  rand('state', 7);
+  N = 3000;
+  v = 0.5 + rand(N, 1);            % positive: finite logarithms in mode 3
+  W = rand(N);
+  rand('state', state);
+  peers = {@(in) in.W .* in.v, ...
+           @(in) in.W .* abs(in.v - in.v.'), ...
+           @(in) in.W .* abs(log(in.v ./ in.v.')), ...
+           @(in) in.W ./ (abs(in.v - in.v.') + 1e-12)};
+  cases = cell(1, 4);
+  for mode = 1:4
+    cases{mode} = struct('name', sprintf('pairwiseWeights N=%d mode %d', N, mode), ...
+                         'prepare', @() freshResult(v, W), ...
+                         'module', @(in) pairwiseWeights(in.v, in.W, in.R, mode), ...
+                         'peer', peers{mode});
+  end
+end
+
+function in = freshResult(v, W)
+  in.v = v;
+  in.W = W;
+  in.R = zeros(size(W));            % new storage, shared with no other variable
+end
