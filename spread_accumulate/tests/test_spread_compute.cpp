@@ -116,10 +116,17 @@ TEST(AccumulateShares, NoRowsOrNoLength) {
     S.assign(5, kNaN);
     accumulateShares(nullptr, nullptr, -3, S.data(), 5);
     EXPECT_TRUE(sameBits(std::vector<double>(5, 0.0), S));
-    // L = 0: S is not touched; nothing is counted.
+    // L = 0 and no row counted: neither S nor the values are touched.
     const std::vector<double> T = tableOf({{0, 0}, {0, -1}, {0, kNaN}, {0, 0.5}, {0, 0}});
-    accumulateShares(nullptr, T.data(), 5, nullptr, 0);
-    spread_reference::accumulateShares(nullptr, T.data(), 5, nullptr, 0);
+    for (bool reference : {true, false}) {
+        double sentinel = 7.0;
+        if (reference) {
+            spread_reference::accumulateShares(nullptr, T.data(), 5, &sentinel, 0);
+        } else {
+            accumulateShares(nullptr, T.data(), 5, &sentinel, 0);
+        }
+        EXPECT_EQ(sentinel, 7.0);
+    }
 }
 
 // Random valid tables: counts of every kind (below 1, NaN, infinite,
@@ -178,12 +185,15 @@ RandomTable randomTable(int32_t M, int32_t L, uint64_t seed, int maxCount) {
 
 TEST(AccumulateShares, FastPathGivesTheReferenceBits) {
     if (!mexkit::useAvx2()) GTEST_SKIP() << "no fast path on this machine or reference forced";
-    const int32_t sizes[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 60, 63, 64, 65, 67,
-                             127, 128, 129, 131, 255, 256, 257, 1000, 4099};
+    // Vector groups of 4 rows, chunks of 1024 rows or of 4096 converted
+    // positions, and groups of more than 64 targets taken by the defined loop.
+    const int32_t sizes[] = {1,   2,   3,   4,   5,    7,    8,    9,    15,   16,  17,
+                             63,  64,  65,  127, 128,  129,  255,  256,  257,  1000,
+                             1023, 1024, 1025, 1029, 2051, 4099};
     uint64_t seed = 1;
     for (int32_t M : sizes) {
         for (int32_t L : {1, 3, 17, 1000}) {
-            for (int maxCount : {1, 4, 8, 20}) {
+            for (int maxCount : {1, 4, 8, 20, 70}) {
                 const RandomTable r = randomTable(M, L, seed++, maxCount);
                 EXPECT_TRUE(sameBits(spread(true, r.v, r.T, L), spread(false, r.v, r.T, L)))
                     << "M = " << M << ", L = " << L << ", counts up to " << maxCount;
