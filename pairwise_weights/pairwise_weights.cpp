@@ -230,7 +230,9 @@ MEXKIT_TARGET_AVX2 void avx2LogColumn(const double* v, const double* w, double* 
         const double* wr = w + r;
         double* o = out + r;
         ptrdiff_t i = 0;
-        for (; i + 4 <= m; i += 4) _mm256_store_pd(q + i, _mm256_div_pd(_mm256_loadu_pd(vr + i), vc));
+        for (; i + 4 <= m; i += 4) {
+            _mm256_store_pd(q + i, _mm256_div_pd(_mm256_loadu_pd(vr + i), vc));
+        }
         for (; i < m; ++i) q[i] = vr[i] / vcScalar;
         for (i = 0; i < m; ++i) q[i] = log(q[i]);
         for (i = 0; i + 4 <= m; i += 4) {

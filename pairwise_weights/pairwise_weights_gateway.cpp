@@ -35,8 +35,9 @@ MEXKIT_GATEWAY {
     if (order > 0) {
         const int64_t n = static_cast<int64_t>(order);
         mexkit::requireElements(kModule, prhs[0], 1, "v", n, "one value per row of v");
-        mexkit::requireElements(kModule, prhs[1], 2, "W", n * n, "an N x N array with N = rows of v");
-        mexkit::requireElements(kModule, prhs[2], 3, "R", n * n, "an N x N array with N = rows of v");
+        const char* const square = "an N x N array with N = rows of v";
+        mexkit::requireElements(kModule, prhs[1], 2, "W", n * n, square);
+        mexkit::requireElements(kModule, prhs[2], 3, "R", n * n, square);
         mexkit::requireNonEmpty(kModule, prhs[3], 4, "mode");
     }
 
