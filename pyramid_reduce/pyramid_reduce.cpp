@@ -184,8 +184,10 @@ const ColumnOps kPortableOps = {pyramid_reference::double2float, xColumnPortable
                                 xColumnAheadPortable, yLinePortable,
                                 pyramid_reference::float2double};
 
-// The x pass output column by output column, each from the input columns its
-// kernel reads.
+#if MEXKIT_HAVE_AVX2_PATH
+// Whole-array passes through the vector kernels (without AVX2 the reference
+// loops run instead). The x pass goes output column by output column, each
+// from the input columns its kernel reads.
 void xPass(const ColumnOps& ops, const float* src, float* dst, int32_t columns, int32_t rows) {
     if (rows <= 0 || columns < 2) return;
     const ptrdiff_t H = rows;
@@ -204,6 +206,7 @@ void yPass(const ColumnOps& ops, const float* src, float* dst, int32_t columns, 
     const ptrdiff_t halfH = rows / 2;
     for (ptrdiff_t c = 0; c < columns; ++c) ops.yLine(src + c * rows, rows, dst + c * halfH);
 }
+#endif
 
 // Number of input columns that output k of a line of L samples needs, from
 // column 0 on.
@@ -519,5 +522,14 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
         return;
     }
 #endif
+    pyramid_portable::reduceArray(input, rows, columns, single, half, reduced, output);
+}
+
+void pyramid_portable::reduceArray(const double* input, int32_t rows, int32_t columns,
+                                   float* single, float* half, float* reduced, double* output) {
+    if (rows < 2 || columns < 8) {
+        pyramid_reference::reduceArray(input, rows, columns, single, half, reduced, output);
+        return;
+    }
     reduceBlocked(kPortableOps, input, rows, columns, single, half, reduced, output);
 }

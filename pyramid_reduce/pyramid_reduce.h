@@ -43,4 +43,11 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
                  float* reduced, double* output);
 }  // namespace pyramid_reference
 
+// The blocked order of reduceArray with the scalar kernels: what reduceArray
+// runs where AVX2 is not available. Same arguments, same bits.
+namespace pyramid_portable {
+void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
+                 float* reduced, double* output);
+}  // namespace pyramid_portable
+
 #endif

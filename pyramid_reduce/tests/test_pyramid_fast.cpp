@@ -178,7 +178,14 @@ TEST(ReduceFastPath, DivisionsAreTrueDivisions) {
                                    expected.data());
     reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(), actual.data());
     ::testing::AssertionResult same = sameResults(expected, actual);
-    if (!same) same << " for " << M << " x " << N;
+    if (!same) return same << " for " << M << " x " << N;
+    // The same blocked order with the scalar kernels, which processors
+    // without AVX2 run.
+    std::vector<double> portable(outCount, 3.0);
+    pyramid_portable::reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(),
+                                  portable.data());
+    same = sameResults(expected, portable);
+    if (!same) same << " on the portable path for " << M << " x " << N;
     return same;
 }
 
