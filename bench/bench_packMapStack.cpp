@@ -1,8 +1,9 @@
 // packMapStack: the copy of five pyramid levels (480 x 640 down to 30 x 40)
 // out of a stack of 480 x 640 blocks, beside a memcpy of the packed bytes.
 //
-// "reference" moves each column run with memcpy, "fast" with the 256-bit copy
-// loop (packMaps on a processor with AVX2, unless MEXKIT_REFERENCE is set).
+// "reference" moves each column run with its own memcpy; "fast" (packMaps,
+// unless MEXKIT_REFERENCE is set) joins runs that are adjacent in the stack,
+// here the 640 columns of the full-height first level, into one memcpy.
 // The stack and the result are prepared once; every timed call rewrites the
 // same result from the same stack, so nothing is restored between calls.
 #include <benchmark/benchmark.h>

@@ -6,10 +6,6 @@
 #include "cpu_dispatch.h"
 #include "trunc.h"
 
-#if MEXKIT_HAVE_AVX2_PATH
-#include <immintrin.h>
-#endif
-
 using mexkit::truncToInt32;
 
 int32_t packedLength(const double* table, int32_t K) {
@@ -26,35 +22,10 @@ int32_t packedLength(const double* table, int32_t K) {
 
 namespace {
 
-using CopyRun = void (*)(double* out, const double* in, int32_t count);
-
-void copyRunMemcpy(double* out, const double* in, int32_t count) {
-    memcpy(out, in, static_cast<size_t>(count) * sizeof(double));
-}
-
-#if MEXKIT_HAVE_AVX2_PATH
-// Moves count doubles 16 at a time through 256-bit registers, then 4 at a
-// time, then one by one. Loads and stores move bits; nothing is computed.
-MEXKIT_TARGET_AVX2 void copyRunAvx2(double* out, const double* in, int32_t count) {
-    int32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m256d a = _mm256_loadu_pd(in + i);
-        const __m256d b = _mm256_loadu_pd(in + i + 4);
-        const __m256d c = _mm256_loadu_pd(in + i + 8);
-        const __m256d d = _mm256_loadu_pd(in + i + 12);
-        _mm256_storeu_pd(out + i, a);
-        _mm256_storeu_pd(out + i + 4, b);
-        _mm256_storeu_pd(out + i + 8, c);
-        _mm256_storeu_pd(out + i + 12, d);
-    }
-    for (; i + 4 <= count; i += 4) _mm256_storeu_pd(out + i, _mm256_loadu_pd(in + i));
-    for (; i < count; ++i) out[i] = in[i];
-}
-#endif
-
-// The copy itself, with the column run moved by copy.
-void packWith(CopyRun copy, const double* stack, const double* table, int32_t K,
-              double* packed) {
+// Calls move(out, in, count) for every column run of every valid region, in
+// packed order, with out advancing by count each time.
+template <typename Move>
+void forEachRun(const double* stack, const double* table, int32_t K, double* packed, Move move) {
     if (K <= 0) return;
     const double* rowCounts = table;
     const double* columnCounts = table + K;
@@ -71,7 +42,7 @@ void packWith(CopyRun copy, const double* stack, const double* table, int32_t K,
         const double* block = stack + k * S;
         // Each column is one contiguous run in the stack and in the result.
         for (int32_t j = 0; j < c; ++j) {
-            copy(out, block + j * R0, r);
+            move(out, block + j * R0, static_cast<size_t>(r));
             out += r;
         }
     }
@@ -82,17 +53,33 @@ void packWith(CopyRun copy, const double* stack, const double* table, int32_t K,
 namespace pack_reference {
 
 void packMaps(const double* stack, const double* table, int32_t K, double* packed) {
-    packWith(copyRunMemcpy, stack, table, K, packed);
+    forEachRun(stack, table, K, packed, [](double* out, const double* in, size_t count) {
+        memcpy(out, in, count * sizeof(double));
+    });
 }
 
 }  // namespace pack_reference
 
 void packMaps(const double* stack, const double* table, int32_t K, double* packed) {
-#if MEXKIT_HAVE_AVX2_PATH
-    if (mexkit::useAvx2()) {
-        packWith(copyRunAvx2, stack, table, K, packed);
+    if (mexkit::referenceForced()) {
+        pack_reference::packMaps(stack, table, K, packed);
         return;
     }
-#endif
-    pack_reference::packMaps(stack, table, K, packed);
+    // Output runs always follow each other; a run that also starts where the
+    // pending one ends in the stack joins it. Overlapping runs (maps taller
+    // than the first) never start exactly there, so they stay apart.
+    double* pendingOut = packed;
+    const double* pendingIn = nullptr;
+    size_t pendingCount = 0;
+    forEachRun(stack, table, K, packed, [&](double* out, const double* in, size_t count) {
+        if (pendingCount > 0 && in == pendingIn + pendingCount) {
+            pendingCount += count;
+            return;
+        }
+        if (pendingCount > 0) memcpy(pendingOut, pendingIn, pendingCount * sizeof(double));
+        pendingOut = out;
+        pendingIn = in;
+        pendingCount = count;
+    });
+    if (pendingCount > 0) memcpy(pendingOut, pendingIn, pendingCount * sizeof(double));
 }

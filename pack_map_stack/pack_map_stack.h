@@ -32,9 +32,10 @@ int32_t packedLength(const double* table, int32_t K);
 // The caller makes sure that every offset read lies inside the stack and that
 // packed has room for every element written (see the gateway's checks).
 //
-// Each column run is moved with memcpy by the reference; where AVX2 is
-// available (and the reference is not forced) a 256-bit copy loop moves it
-// instead. Both copy the bits unchanged.
+// Runs that follow each other in the stack as well (every column of a map as
+// tall as the first, and such maps back to back) are moved together by one
+// memcpy, unless the reference is forced. Either way the bits are copied
+// unchanged.
 void packMaps(const double* stack, const double* table, int32_t K, double* packed);
 
 // The literal form: one memcpy per column run.

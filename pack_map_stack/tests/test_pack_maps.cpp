@@ -72,20 +72,42 @@ TEST(PackedLength, SumsTheTruncatedProductsOfTheStoredEntries) {
     }
 }
 
-// The copy loop against one memcpy per column, for run lengths around its
-// widths and every alignment of the output (map 1's length shifts map 2's).
+// Stack size that the offset rule addresses for a K x 2 table.
+size_t addressedElements(const std::vector<double>& table, int32_t K) {
+    const int64_t R0 = mexkit::truncToInt32(table[0]);
+    const int64_t S = R0 * mexkit::truncToInt32(table[K]);
+    int64_t needed = 0;
+    for (int32_t k = 0; k < K; ++k) {
+        const int64_t r = mexkit::truncToInt32(table[k]);
+        const int64_t c = mexkit::truncToInt32(table[K + k]);
+        if (r > 0 && c > 0) needed = std::max(needed, k * S + (c - 1) * R0 + r);
+    }
+    return static_cast<size_t>(needed);
+}
+
+// The fast path joins runs that are adjacent in the stack; it must give the
+// bits of one memcpy per column for layouts that join and layouts that must
+// not.
 TEST(PackMaps, FastPathMatchesReference) {
-    for (int32_t shift = 0; shift < 4; ++shift) {
-        for (int32_t r = 0; r <= 40; ++r) {
-            // Rows (41, 3), (shift, 1), (r, 2).
-            const std::vector<double> table = {41, double(shift), double(r), 3, 1, 2};
-            const std::vector<double> stack = mexkit_test::mixedDoubles(3 * 41 * 3, r + 50 * shift);
-            const int32_t N = packedLength(table.data(), 3);
-            std::vector<double> reference(N, sentinel()), fast(N, sentinel());
-            pack_reference::packMaps(stack.data(), table.data(), 3, reference.data());
-            packMaps(stack.data(), table.data(), 3, fast.data());
-            ASSERT_TRUE(sameBits(reference, fast)) << "r = " << r << ", shift = " << shift;
-        }
+    const std::vector<std::vector<double>> tables = {
+        {4, 4, 4, 3, 3, 3},        // equal maps: one run
+        {4, 4, 2, 3, 2, 3},        // a full-height map with fewer columns, then a gap
+        {4, 4, 3, 5},              // a full-height map wider than the first
+        {2, 3, 3, 2},              // a taller map: overlapping runs
+        {3, 0, 3, 2, 2, 2},        // an empty map between two full ones
+        {3, 3.5, 0.5, 2, 2, 9},    // fractional counts, a fractional empty map
+        {1, 1, 1, 1, 1, 1, 1, 1},  // 1 x 1 maps back to back
+        {7, 5, 7, 7, 3, 4, 1, 2},
+    };
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const std::vector<double>& table = tables[t];
+        const int32_t K = static_cast<int32_t>(table.size() / 2);
+        const std::vector<double> stack = mexkit_test::mixedDoubles(addressedElements(table, K), K);
+        const int32_t N = packedLength(table.data(), K);
+        std::vector<double> reference(N, sentinel()), fast(N, sentinel());
+        pack_reference::packMaps(stack.data(), table.data(), K, reference.data());
+        packMaps(stack.data(), table.data(), K, fast.data());
+        EXPECT_TRUE(sameBits(reference, fast)) << "table " << t;
     }
 }
 
@@ -97,23 +119,21 @@ TEST(PackMaps, RandomTablesFollowTheOffsetRule) {
         const int32_t K = 1 + rng.below(6);
         std::vector<double> table(2 * K);
         for (int32_t k = 0; k < 2 * K; ++k) {
-            // Small counts, and counts around the copy loop's widths (4, 16).
-            const double whole = static_cast<double>(rng.below(2) ? rng.below(9) : rng.below(41));
+            // Mostly small counts, so that maps as tall as the first are common.
+            const double whole = static_cast<double>(rng.below(4) ? rng.below(5) : rng.below(20));
             table[k] = rng.below(4) == 0 ? whole + 0.5 : whole;
         }
         const int64_t R0 = mexkit::truncToInt32(table[0]);
         const int64_t S = R0 * mexkit::truncToInt32(table[K]);
         std::vector<int64_t> offsets;
-        int64_t needed = 0;
         for (int32_t k = 0; k < K; ++k) {
             const int32_t r = mexkit::truncToInt32(table[k]);
             const int32_t c = mexkit::truncToInt32(table[K + k]);
             for (int32_t j = 0; j < c; ++j)
                 for (int32_t i = 0; i < r; ++i) offsets.push_back(k * S + j * R0 + i);
         }
-        for (int64_t o : offsets) needed = std::max(needed, o + 1);
         const std::vector<double> stack =
-            mexkit_test::mixedDoubles(static_cast<size_t>(needed), 100 + trial);
+            mexkit_test::mixedDoubles(addressedElements(table, K), 100 + trial);
         const std::vector<double> packed = pack(stack, table, K);
         ASSERT_GE(packed.size(), offsets.size()) << "trial " << trial;
         std::vector<double> expected(packed.size(), sentinel());
