@@ -1,7 +1,7 @@
 // The fast paths against the literal reference loops, bit for bit, on random
 // data full of special values and on sizes around the vector widths (eight
-// floats per vector in the row pass, groups of eight outputs in the column
-// pass) and the eight-column ring of the blocked reduction.
+// rows per step in the row pass, groups of four outputs in the column pass)
+// and the eight-column ring of the blocked reduction.
 //
 // Where two NaNs of different sign or payload meet in an addition, which one
 // comes out depends on the operand order the compiler picked for that
