@@ -105,6 +105,8 @@ TEST(PairwiseWeights, DiagonalsAndSignedZeros) {
     std::vector<double> W(N * N, 1.0);
     const double diagonal[] = {-2.0, 3.0, -0.5, 2.1, -1e300};
     for (int r = 0; r < N; ++r) W[r + r * N] = diagonal[r];
+    // 2.1 / 1e-12 and 2.1 * 1e12 round differently, so the two are told apart.
+    ASSERT_NE(bitsOf(2.1 / 1e-12), bitsOf(2.1 * 1e12));
     for (const Path& path : allPaths()) {
         const std::vector<double> m2 = run(path, v, W, N, 2);
         const std::vector<double> m3 = run(path, v, W, N, 3);
@@ -121,8 +123,6 @@ TEST(PairwiseWeights, DiagonalsAndSignedZeros) {
             // A true division by 1e-12, not a product with 1e12.
             EXPECT_EQ(bitsOf(m4[k]), bitsOf(w / 1e-12)) << path.name << " r " << r;
         }
-        // 2.1 / 1e-12 and 2.1 * 1e12 round differently, so the two are told apart.
-        ASSERT_NE(bitsOf(2.1 / 1e-12), bitsOf(2.1 * 1e12));
     }
 }
 
