@@ -70,13 +70,18 @@ class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions, the median stands for the benchmark; otherwise
+        // its single run does.
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
             auto it = run.counters.find("bytes_per_second");
             if (it == run.counters.end()) continue;
-            const std::string name = run.benchmark_name();
+            const std::string name = run.run_name.str();
             if (figures_.find(name) == figures_.end()) order_.push_back(name);
-            figures_[name] = it->second.value;
+            if (median || medians_.count(name) == 0) figures_[name] = it->second.value;
+            if (median) medians_.insert(name);
         }
     }
 
@@ -99,6 +104,7 @@ public:
 private:
     std::vector<std::string> order_;
     std::map<std::string, double> figures_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace

@@ -66,9 +66,11 @@ set(MEXKIT_HOST_SOURCES ${MEXKIT_ROOT}/host/version_export.cpp)
 # modules, their help files and Contents.m.
 set(MEXKIT_INSTALL_DIR share/mexkit CACHE STRING "Toolbox folder below the install prefix")
 if(MEXKIT_HAVE_OCTAVE)
+  configure_file(${MEXKIT_ROOT}/Contents.m ${MEXKIT_OCTAVE_DIR}/Contents.m COPYONLY)
   install(FILES ${MEXKIT_ROOT}/Contents.m DESTINATION ${MEXKIT_INSTALL_DIR}/octave)
 endif()
 if(MEXKIT_HAVE_MATLAB)
+  configure_file(${MEXKIT_ROOT}/Contents.m ${MEXKIT_MATLAB_DIR}/Contents.m COPYONLY)
   install(FILES ${MEXKIT_ROOT}/Contents.m DESTINATION ${MEXKIT_INSTALL_DIR}/matlab)
 endif()
 
