@@ -77,11 +77,12 @@ failed=0
 for m in "${targets[@]}"; do
   wait "$(cat "$build/fuzz-$m.pid")"
   rc=$?
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$m.log" | grep -o '[0-9]*$')
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$m.log" | grep -o '[0-9]*$' | head -n 1)
   corpus=$(find "$root/reliability/fuzz/corpus/$m" -type f | wc -l)
+  accepted=$(grep -o 'fuzz tally: [0-9]* calls accepted' "$build/fuzz-$m.log" | grep -o '[0-9]*')
   if [ "$rc" -eq 0 ]; then
-    printf 'fuzz %-18s ok: %s executions in %s s (kept corpus %s inputs)\n' "$m" "${runs:-?}" \
-      "$seconds" "$corpus"
+    printf 'fuzz %-18s ok: %s executions in %s s, %s of them accepted (kept corpus %s inputs)\n' \
+      "$m" "${runs:-?}" "$seconds" "${accepted:-?}" "$corpus"
   else
     failed=$((failed + 1))
     printf 'fuzz %-18s FAILED (exit %s) after %s executions; log %s\n' "$m" "$rc" "${runs:-?}" \

@@ -113,8 +113,12 @@ else
   fail "size cases were not built"
 fi
 
-# 3. valgrind memcheck over the stand-in test executables of the build.
-step "valgrind memcheck over the stand-in tests of $build"
+# 3. valgrind memcheck over the stand-in test executables of the build. Tests
+# named *Large* (fast paths against the reference on arrays of millions of
+# elements) are left out here: under valgrind they take minutes and touch no
+# code the smaller cases do not; they run natively and under ASan in the
+# other suites.
+step "valgrind memcheck over the stand-in tests of $build (without *Large*)"
 ctest --test-dir "$build" -L standin --show-only=json-v1 2>/dev/null |
   grep -A2 '"command" :' | grep -o '"/[^"]*"' | tr -d '"' >"$out/valgrind.list"
 if [ ! -s "$out/valgrind.list" ]; then
@@ -123,7 +127,7 @@ else
   mkdir -p "$out/valgrind"
   export out
   xargs -P "$jobs" -I{} bash -c 'exe={}; log="$out/valgrind/$(basename "$exe").log";
-    valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
+    GTEST_FILTER=-*Large* valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
       --errors-for-leak-kinds=definite,indirect --track-origins=no -q "$exe" >"$log" 2>&1;
     echo $? >"$log.rc"' <"$out/valgrind.list"
   while read -r exe; do

@@ -96,7 +96,14 @@ struct Call {
 // Largest number of elements a decoded array gets: keeps calls fast.
 constexpr size_t kMaxElements = 4096;
 
-inline Call decodeCall(Bytes& in, int maxArgs) {
+// Says whether argument position (from 0) may be an unbacked array of these
+// dims. An unbacked array has no storage, so it may only go where the module
+// must reject it or must not read it; where a real host array of that size
+// would legitimately be read (a scalar's element 0, the first N*N elements),
+// it would only crash the stand-in, not a real host.
+using HugeRule = bool (*)(int position, const std::vector<size_t>& dims);
+
+inline Call decodeCall(Bytes& in, int maxArgs, HugeRule mayBeHuge) {
     Call call;
     call.nlhs = in.byte() % 5;
     const int nrhs = in.byte() % (maxArgs + 2);
@@ -104,13 +111,21 @@ inline Call decodeCall(Bytes& in, int maxArgs) {
     for (int a = 0; a < nrhs; ++a) {
         const uint8_t kind = in.byte() % 32;
         if (kind == 31 && !call.args.empty()) {  // the same array passed again
-            call.args.push_back(call.args[in.byte() % call.args.size()]);
-            continue;
+            const Array* again = call.args[in.byte() % call.args.size()];
+            const bool unbacked = again->data() == nullptr && again->numel() > 0 &&
+                                  again->values().empty();
+            if (!unbacked || (mayBeHuge != nullptr && mayBeHuge(a, again->dims()))) {
+                call.args.push_back(again);
+                continue;
+            }
         }
         if (kind == 30) {
-            call.owned.push_back(Array::unbacked(hugeShape(in.byte())));
-            call.args.push_back(&call.owned.back());
-            continue;
+            const std::vector<size_t> dims = hugeShape(in.byte());
+            if (mayBeHuge != nullptr && mayBeHuge(a, dims)) {
+                call.owned.push_back(Array::unbacked(dims));
+                call.args.push_back(&call.owned.back());
+                continue;
+            }
         }
         // Shape: mostly 2-D; sometimes 3-D with a short third dimension.
         std::vector<size_t> dims;
@@ -145,6 +160,12 @@ inline Call decodeCall(Bytes& in, int maxArgs) {
         call.args.push_back(&call.owned.back());
     }
     return call;
+}
+
+inline std::string shapeText(const std::vector<size_t>& dims) {
+    std::string s;
+    for (size_t i = 0; i < dims.size(); ++i) s += (i ? "x" : "") + std::to_string(dims[i]);
+    return s;
 }
 
 inline uint64_t bitsOf(double x) {
@@ -192,6 +213,7 @@ inline std::string bitsDifference(const std::vector<double>& expected,
 struct ModuleRules {
     const char* name;
     int maxArgs;                         // arguments the module reads
+    HugeRule mayBeHuge;                  // where unbacked arrays may go
     std::vector<std::string> reasons;    // the reasons its errors may carry
     std::vector<int> inPlace;            // 0-based arguments written on success
     // Returns false to skip a call whose valid result would be too large to
@@ -207,18 +229,52 @@ inline const standin::Plugin& pluginFor(const char* name) {
     return plugin;
 }
 
+// Calls that ran and calls that the module rejected, printed at exit so that
+// a run shows how much of it reached the computations.
+struct Tally {
+    size_t accepted = 0;
+    size_t rejected = 0;
+    ~Tally() {
+        std::fprintf(stderr, "fuzz tally: %zu calls accepted, %zu rejected\n", accepted, rejected);
+    }
+};
+
+inline Tally& tally() {
+    static Tally counts;
+    return counts;
+}
+
+// With FUZZ_PRINT set, each call is printed before it runs (to read a finding).
+inline void printCall(const Call& call) {
+    std::fprintf(stderr, "call: nlhs %d, %zu arguments\n", call.nlhs, call.args.size());
+    for (size_t i = 0; i < call.args.size(); ++i) {
+        const Array& a = *call.args[i];
+        std::fprintf(stderr, "  arg %zu: %s%s", i + 1, shapeText(a.dims()).c_str(),
+                     a.data() == nullptr ? " (no double data)" : "");
+        for (size_t j = 0; j < i; ++j)
+            if (call.args[j] == call.args[i]) std::fprintf(stderr, " = arg %zu", j + 1);
+        const std::vector<double> v = a.values();
+        for (size_t k = 0; k < v.size() && k < 64; ++k) std::fprintf(stderr, " %.17g", v[k]);
+        std::fprintf(stderr, v.size() > 64 ? " ...\n" : "\n");
+    }
+}
+
 inline int runOne(const uint8_t* data, size_t size, const ModuleRules& rules) {
     const standin::Plugin& plugin = pluginFor(rules.name);
+    Tally& counts = tally();
     const size_t liveBefore = standin::liveArrays();
     {
         Bytes in(data, size);
-        Call call = decodeCall(in, rules.maxArgs);
+        Call call = decodeCall(in, rules.maxArgs, rules.mayBeHuge);
         if (rules.tooBigToRun != nullptr && rules.tooBigToRun(call)) return -1;
+        static const bool print = std::getenv("FUZZ_PRINT") != nullptr;
+        if (print) printCall(call);
 
         std::vector<std::vector<double>> before;
         for (const Array* a : call.args) before.push_back(a->values());
 
         CallResult r = plugin.call(call.nlhs, call.args);
+        ++(r.ok ? counts.accepted : counts.rejected);
 
         if (r.invalidFrees != 0) fail(rules.name, "mxFree of a pointer mxMalloc did not give");
         if (r.scratchLeft != 0) fail(rules.name, "scratch memory still held after the call");
@@ -261,14 +317,15 @@ inline int runOne(const uint8_t* data, size_t size, const ModuleRules& rules) {
 }
 
 // Helpers for the result checks.
-inline std::string shapeText(const std::vector<size_t>& dims) {
-    std::string s;
-    for (size_t i = 0; i < dims.size(); ++i) s += (i ? "x" : "") + std::to_string(dims[i]);
-    return s;
-}
 
-inline bool isDoubleArg(const Call& call, size_t i) {
-    return i < call.args.size() && call.args[i]->data() != nullptr;
+// Every argument may be an unbacked array: the module rejects each one.
+inline bool anyHuge(int, const std::vector<size_t>&) { return true; }
+
+// Whether every result slot from `from` on was left empty.
+inline bool slotsEmptyFrom(const CallResult& r, size_t from) {
+    for (size_t i = from; i < r.outputs.size(); ++i)
+        if (r.outputs[i]) return false;
+    return true;
 }
 
 }  // namespace fuzzrel

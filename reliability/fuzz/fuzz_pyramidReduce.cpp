@@ -18,6 +18,7 @@ std::string check(const fuzzrel::Call& call, const std::vector<std::vector<doubl
     const standin::Array& a = *call.args[0];
     const standin::Array& b = r.outputs[0];
     if (!b) return "result slot 0 left empty";
+    if (!fuzzrel::slotsEmptyFrom(r, 1)) return "a result slot past the first was filled";
     const std::vector<size_t> dims = a.dims();
     if (dims.size() != 2) return "accepted an N-D argument " + shapeText(dims);
     const int32_t m = static_cast<int32_t>(dims[0]);
@@ -45,7 +46,7 @@ std::string check(const fuzzrel::Call& call, const std::vector<std::vector<doubl
 }
 
 const fuzzrel::ModuleRules kRules = {
-    "pyramidReduce", 1, {"notEnoughInputs", "notRealDouble", "notMatrix", "tooLarge"}, {},
+    "pyramidReduce", 1, fuzzrel::anyHuge, {"notEnoughInputs", "notRealDouble", "notMatrix", "tooLarge"}, {},
     nullptr, check};
 
 }  // namespace
