@@ -184,7 +184,7 @@ inline bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
 // "" when both hold the same bits; otherwise where and how they differ. With
 // anyNaN, two NaNs count as equal whatever their sign and payload: which NaN
 // an operation on two NaNs passes on depends on operand order, which compilers
-// and vector code may swap (the regression tests pin that down separately).
+// and vector code may swap. FUZZ_STRICT_NAN=1 compares NaN bits all the same.
 inline std::string bitsDifference(const std::vector<double>& expected,
                                   const std::vector<double>& actual, bool anyNaN = false) {
     if (expected.size() != actual.size()) {
@@ -192,7 +192,8 @@ inline std::string bitsDifference(const std::vector<double>& expected,
                std::to_string(expected.size());
     }
     for (size_t i = 0; i < expected.size(); ++i) {
-        if (anyNaN && std::isnan(expected[i]) && std::isnan(actual[i])) continue;
+        static const bool strict = std::getenv("FUZZ_STRICT_NAN") != nullptr;
+        if (anyNaN && !strict && std::isnan(expected[i]) && std::isnan(actual[i])) continue;
         if (bitsOf(expected[i]) != bitsOf(actual[i])) {
             char text[160];
             std::snprintf(text, sizeof text, "element %zu is %.17g (0x%016llx), expected %.17g (0x%016llx)",
