@@ -30,7 +30,7 @@ std::vector<NamedArray> notRealDoubleArrays(const std::vector<size_t>& dims) {
 }
 
 ::testing::AssertionResult rejectedBeforeWork(const standin::CallResult& result,
-                                              const std::string& id) {
+                                              const std::string& id, bool readsData) {
     if (result.ok) return ::testing::AssertionFailure() << "the call succeeded; expected " << id;
     if (result.id != id) {
         return ::testing::AssertionFailure()
@@ -41,7 +41,7 @@ std::vector<NamedArray> notRealDoubleArrays(const std::vector<size_t>& dims) {
         return ::testing::AssertionFailure() << id << " was raised after mxMalloc";
     }
     for (const std::string& call : result.hostCalls) {
-        if (call == "mxGetPr" || call == "mxCreateDoubleMatrix") {
+        if ((call == "mxGetPr" && !readsData) || call == "mxCreateDoubleMatrix") {
             return ::testing::AssertionFailure() << id << " was raised after " << call;
         }
     }

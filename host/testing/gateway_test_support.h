@@ -26,10 +26,11 @@ struct NamedArray {
 // handle, complex double and sparse double.
 std::vector<NamedArray> notRealDoubleArrays(const std::vector<size_t>& dims);
 
-// Succeeds when the call failed with this id and a message, before it read
-// any argument's data, took scratch memory or created an array.
+// Succeeds when the call failed with this id and a message before it took
+// scratch memory or created an array, and, unless readsData (errors about
+// values in the arguments), before it asked for any argument's data.
 ::testing::AssertionResult rejectedBeforeWork(const standin::CallResult& result,
-                                              const std::string& id);
+                                              const std::string& id, bool readsData = false);
 
 }  // namespace mexkit_test
 
