@@ -30,27 +30,40 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
                     int32_t columns, int32_t rows);
 }  // namespace local_maxima_reference
 
-// The fast evaluation order. The interior is taken in bands of whole rows.
-// For a band, a first pass walks down each column (unit stride) and records
-// which elements are maxima in a bit mask on the stack, one 64-bit word per
-// band row and 64 columns; a second pass then adds the maxima of the band row
-// by row, left to right, so the sum sees them in the same order as the
-// reference loop. The band height is the largest that fits the mask buffer,
-// at most maxBandRows; an array too wide for even one row of mask is taken
-// one row at a time in chunks of columns.
+// The fast evaluation order. The interior is taken in bands of whole rows,
+// and each band is read down its columns (unit stride), so that the order of
+// the sum has to be restored afterwards. Two ways of doing so:
+//
+// - Lists: a pass down the columns appends every maximum to a list for its
+//   row, in column order; a second pass adds the lists row after row. The
+//   lists live in a fixed buffer on the stack (kListValues doubles), which
+//   bounds the band height: room is made for a quarter of each row as
+//   maxima. A band whose maxima do not fit is taken again by the mask path.
+// - Mask: a pass down the columns records which elements are maxima in a bit
+//   mask on the stack (one 64-bit word per band row and 64 columns); a second
+//   pass fetches the maxima again row by row. Bands are as tall as the mask
+//   buffer allows; an array too wide for one row of mask is taken one row at
+//   a time in chunks of columns. Used for arrays too wide for bands of four
+//   rows of lists, and for bands whose lists overflow.
+//
+// Either way the sum sees the maxima in the same order as the reference loop,
+// so every path gives the same bits.
 namespace local_maxima_fast {
 
-constexpr int32_t kMaxBandRows = 64;   // rows per band
-constexpr int32_t kMaskWords = 8192;   // 64 KiB of mask on the stack
+constexpr int32_t kMaxBandRows = 64;     // rows per band
+constexpr int32_t kMaxListRows = 64;     // rows per band of lists
+constexpr int32_t kMaskWords = 8192;     // 64 KiB of mask on the stack
+constexpr int32_t kListValues = 16384;   // 128 KiB of lists on the stack
 
-// avx2 selects the AVX2 kernel for the first pass; it is ignored (portable
-// kernel) where that kernel is not compiled in or the processor lacks AVX2.
-// maxBandRows and maskWords may be lowered (tests use small values to reach
-// band and chunk edges on small arrays); they are clamped to 1 ..
-// kMaxBandRows and 1 .. kMaskWords.
+// avx2 selects the AVX2 kernels; it is ignored (portable kernels) where they
+// are not compiled in or the processor lacks AVX2. maxBandRows, maskWords and
+// listValues may be lowered (tests use small values to reach band, chunk and
+// list edges on small arrays); they are clamped to 1 .. kMaxBandRows,
+// 1 .. kMaskWords and 0 .. kListValues (0: the mask path only).
 void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
                     int32_t columns, int32_t rows, bool avx2,
-                    int32_t maxBandRows = kMaxBandRows, int32_t maskWords = kMaskWords);
+                    int32_t maxBandRows = kMaxBandRows, int32_t maskWords = kMaskWords,
+                    int32_t listValues = kListValues);
 
 }  // namespace local_maxima_fast
 

@@ -176,8 +176,22 @@ std::vector<double> fewLevels(size_t count, uint64_t seed) {
 }
 
 struct Config {
-    int32_t maxBandRows, maskWords;
+    int32_t maxBandRows, maskWords, listValues;
 };
+
+const Config kDefaults{local_maxima_fast::kMaxBandRows, local_maxima_fast::kMaskWords,
+                       local_maxima_fast::kListValues};
+
+// A plateau: every interior element a maximum but for a few random values,
+// so that row lists overflow and the mask path takes over.
+std::vector<double> plateau(size_t count, uint64_t seed) {
+    std::vector<double> a = mexkit_test::mixedDoubles(count, seed);
+    mexkit_test::Rng rng(seed + 1);
+    for (double& v : a) {
+        if (rng.below(50) != 0) v = 0.5;
+    }
+    return a;
+}
 
 ::testing::AssertionResult sameAsReference(const std::vector<double>& a, int32_t rows,
                                            int32_t cols, double t, bool avx2, Config cfg) {
@@ -185,13 +199,14 @@ struct Config {
     Stats fast{-1, -1.0};
     local_maxima_reference::getLocalMaxima(a.data(), t, &ref.count, &ref.sum, cols, rows);
     local_maxima_fast::getLocalMaxima(a.data(), t, &fast.count, &fast.sum, cols, rows, avx2,
-                                      cfg.maxBandRows, cfg.maskWords);
+                                      cfg.maxBandRows, cfg.maskWords, cfg.listValues);
     if (ref.count == fast.count && bitsOf(ref.sum) == bitsOf(fast.sum)) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
            << rows << " x " << cols << ", t = " << t << (avx2 ? ", avx2" : ", portable")
            << ", band rows " << cfg.maxBandRows << ", mask words " << cfg.maskWords
+           << ", list values " << cfg.listValues
            << ": reference count " << ref.count << " sum " << ref.sum << " (0x" << std::hex
            << bitsOf(ref.sum) << std::dec << "), fast count " << fast.count << " sum "
            << fast.sum << " (0x" << std::hex << bitsOf(fast.sum) << ")";
@@ -203,16 +218,14 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceAroundVectorBandAndWordEdges) {
     // and past 64-column mask words.
     const int32_t rowsList[] = {3, 4, 5, 6, 7, 9, 66, 67, 69, 70, 133};
     const int32_t colsList[] = {3, 4, 5, 65, 66, 67, 68, 131, 200};
-    // Smaller bands and masks than the defaults move the band edges and force
-    // single-row bands taken in column chunks (mask words 1 to 3).
-    const Config configs[] = {{local_maxima_fast::kMaxBandRows, local_maxima_fast::kMaskWords},
-                              {5, local_maxima_fast::kMaskWords},
-                              {4, local_maxima_fast::kMaskWords},
-                              {1, local_maxima_fast::kMaskWords},
-                              {64, 1},
-                              {64, 2},
-                              {64, 3},
-                              {7, 5}};
+    // Smaller bands, masks and lists than the defaults move the band edges,
+    // force single-row mask bands taken in column chunks (mask words 1 to 3),
+    // bands of lists of 4 to 12 rows and small lists that overflow.
+    const int32_t lists = local_maxima_fast::kListValues;
+    const Config configs[] = {kDefaults,       {5, 8192, lists}, {12, 8192, lists},
+                              {1, 8192, lists}, {64, 1, lists},   {64, 8192, 0},
+                              {64, 2, 0},       {64, 3, 0},       {7, 5, 0},
+                              {64, 8192, 600},  {64, 1, 600},     {7, 5, 300}};
     uint64_t seed = 1;
     for (int32_t rows : rowsList) {
         for (int32_t cols : colsList) {
@@ -220,8 +233,10 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceAroundVectorBandAndWordEdges) {
             const std::vector<double> mixed = mexkit_test::mixedDoubles(n, seed++, 0.05);
             const std::vector<double> special = mexkit_test::mixedDoubles(n, seed++, 0.3);
             const std::vector<double> levels = fewLevels(n, seed++);
+            const std::vector<double> flat = plateau(n, seed++);
             for (bool avx2 : fastKernels()) {
                 for (const Config& cfg : configs) {
+                    EXPECT_TRUE(sameAsReference(flat, rows, cols, 0.0, avx2, cfg));
                     EXPECT_TRUE(sameAsReference(mixed, rows, cols, -kInf, avx2, cfg));
                     EXPECT_TRUE(sameAsReference(mixed, rows, cols, 0.25, avx2, cfg));
                     EXPECT_TRUE(sameAsReference(special, rows, cols, -kInf, avx2, cfg));
@@ -238,9 +253,9 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnLargeTallAndWideArrays) {
     const struct {
         int32_t rows, cols;
     } shapes[] = {
-        {4096, 4096},    // bands of 64 rows
-        {20000, 300},    // tall
-        {300, 70000},    // wide: the mask limits bands to 4 rows
+        {4096, 4096},    // bands of 12 rows of lists
+        {20000, 300},    // tall: bands of 64 rows of lists
+        {300, 70000},    // wide: no room for lists; the mask limits bands to 4 rows
         {5, 600000},     // too wide for one mask row: rows in column chunks
     };
     uint64_t seed = 100;
@@ -248,10 +263,11 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnLargeTallAndWideArrays) {
         const size_t n = static_cast<size_t>(s.rows) * s.cols;
         const std::vector<double> mixed = mexkit_test::mixedDoubles(n, seed++);
         const std::vector<double> levels = fewLevels(n, seed++);
+        const std::vector<double> flat = plateau(n, seed++);
         for (bool avx2 : fastKernels()) {
-            const Config defaults{local_maxima_fast::kMaxBandRows, local_maxima_fast::kMaskWords};
-            EXPECT_TRUE(sameAsReference(mixed, s.rows, s.cols, -kInf, avx2, defaults));
-            EXPECT_TRUE(sameAsReference(levels, s.rows, s.cols, 0.5, avx2, defaults));
+            EXPECT_TRUE(sameAsReference(flat, s.rows, s.cols, 0.0, avx2, kDefaults));
+            EXPECT_TRUE(sameAsReference(mixed, s.rows, s.cols, -kInf, avx2, kDefaults));
+            EXPECT_TRUE(sameAsReference(levels, s.rows, s.cols, 0.5, avx2, kDefaults));
         }
     }
 }
