@@ -29,6 +29,7 @@ function cases = cases_localMaximaStats()
     rel_case('NaN element blocks its neighbours', {[0 0 0 0; 0 1 NaN 0; 0 1 1 0; 0 0 0 0], 0}, ...
              stats(1, 1, 1), three{:})
     rel_case('t [5 99]: element 0 only', {A, [5 99]}, stats(11, 1, 11), three{:})
+    rel_case('t 1x1x2: element 0 only', {A, cat(3, 5, 99)}, stats(11, 1, 11), three{:})
     rel_case('negative sum gives mean 0', {-ones(3), -5}, stats(0, 1, -1), three{:})
     rel_case('Inf and -Inf maxima: NaN sum, mean 0', {[-Inf(1, 5); -Inf Inf -Inf -Inf -Inf; -Inf(1, 5)], -Inf}, ...
              stats(0, 2, Inf + -Inf), three{:})   % the default NaN of the addition
