@@ -43,6 +43,15 @@ namespace local_maxima_fast {
 
 namespace {
 
+// The list and mask buffers live in the frames of the functions that use
+// them; keeping those functions out of line means only one buffer is on the
+// stack at a time.
+#if defined(__GNUC__) || defined(__clang__)
+#define LOCAL_MAXIMA_NOINLINE __attribute__((noinline))
+#else
+#define LOCAL_MAXIMA_NOINLINE
+#endif
+
 // Columns ahead of the one being scanned whose band is prefetched: the band
 // of a column is a short run of cache lines a whole column away from the
 // previous one, which the hardware prefetchers do not follow.
@@ -112,8 +121,7 @@ void maskBandPortable(const Band& band) {
             }
             const int shift = j - jStart;
             for (int32_t b = 0; b < band.bandRows; ++b) {
-                bits[b] |= static_cast<uint64_t>(isMaximum(column + b, M, band.threshold))
-                           << shift;
+                bits[b] |= static_cast<uint64_t>(isMaximum(column + b, M, band.threshold)) << shift;
             }
         }
         for (int32_t b = 0; b < band.bandRows; ++b) band.mask[b * band.words + w] = bits[b];
@@ -145,8 +153,7 @@ MEXKIT_TARGET_AVX2 void maskBandAvx2(const Band& band) {
                 for (int32_t k = 0; k < band.bandRows + 2; k += 8) {
                     _mm_prefetch(reinterpret_cast<const char*>(ahead + k), _MM_HINT_T0);
                 }
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + band.bandRows + 1),
-                             _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + band.bandRows + 1), _MM_HINT_T0);
             }
             const __m256d select = _mm256_castsi256_pd(bit);
             for (int32_t g = 0; g < groups; ++g) {
@@ -304,8 +311,8 @@ constexpr ListTables kListTables = makeListTables();
 MEXKIT_TARGET_AVX2 inline void appendRow(double* list, int32_t* count, int32_t capacity,
                                          __m256d row, unsigned selection) {
     int32_t n = *count;
-    const __m256i lanes = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(kListTables.compress[selection]));
+    const __m256i lanes =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kListTables.compress[selection]));
     _mm256_storeu_pd(list + n,
                      _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(row), lanes)));
     n += kListTables.selected[selection];
@@ -363,8 +370,8 @@ MEXKIT_TARGET_AVX2 void listBandAvx2(const ListBand& band) {
                 static_cast<unsigned>(_mm256_movemask_pd(maximaOf(x2, t, x1, x3, p + 2 * M)));
             const unsigned m3 =
                 static_cast<unsigned>(_mm256_movemask_pd(maximaOf(x3, t, x2, xr, p + 3 * M)));
-            const unsigned byRow = kListTables.byRowLow[m0 | (m1 << 4)] |
-                                   kListTables.byRowHigh[m2 | (m3 << 4)];
+            const unsigned byRow =
+                kListTables.byRowLow[m0 | (m1 << 4)] | kListTables.byRowHigh[m2 | (m3 << 4)];
             const __m256d t0 = _mm256_unpacklo_pd(x0, x1);
             const __m256d t1 = _mm256_unpackhi_pd(x0, x1);
             const __m256d t2 = _mm256_unpacklo_pd(x2, x3);
@@ -403,8 +410,9 @@ MEXKIT_TARGET_AVX2 void listBandAvx2(const ListBand& band) {
 
 // Runs one band through the lists and adds it to *sum and *count. Returns
 // false, with *sum and *count untouched, when a list filled up.
-bool addListBand(const double* data, double threshold, int32_t columns, int32_t rows, int32_t r0,
-                 int32_t bandRows, int32_t listValues, bool avx2, double* sum, int32_t* count) {
+LOCAL_MAXIMA_NOINLINE bool addListBand(const double* data, double threshold, int32_t columns,
+                                       int32_t rows, int32_t r0, int32_t bandRows,
+                                       int32_t listValues, bool avx2, double* sum, int32_t* count) {
     double lists[kListValues];
     int32_t counts[kMaxListRows];
     ListBand band;
@@ -444,9 +452,10 @@ bool addListBand(const double* data, double threshold, int32_t columns, int32_t 
 
 // Rows r0 .. r0+rowCount-1 through the mask path, bands as large as the
 // mask buffer allows.
-void addMaskRows(const double* data, double threshold, int32_t columns, int32_t rows, int32_t r0,
-                 int32_t rowCount, int32_t maxBandRows, int32_t maskWords, bool avx2,
-                 double* sum, int32_t* count) {
+LOCAL_MAXIMA_NOINLINE void addMaskRows(const double* data, double threshold, int32_t columns,
+                                       int32_t rows, int32_t r0, int32_t rowCount,
+                                       int32_t maxBandRows, int32_t maskWords, bool avx2,
+                                       double* sum, int32_t* count) {
     const int32_t interiorColumns = columns - 2;
     const int32_t rowWords = (interiorColumns + 63) / 64;
     int32_t bandRows = 1;
@@ -530,13 +539,13 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
     for (int32_t r0 = 1; r0 <= interiorRows; r0 += listRows) {
         const int32_t bandRows =
             interiorRows - (r0 - 1) < listRows ? interiorRows - (r0 - 1) : listRows;
-        if (maskBands == 0 && addListBand(data, threshold, columns, rows, r0, bandRows,
-                                          listValues, avx2, sum, count)) {
+        if (maskBands == 0 && addListBand(data, threshold, columns, rows, r0, bandRows, listValues,
+                                          avx2, sum, count)) {
             continue;
         }
         maskBands = maskBands == 0 ? kMaskBandsAfterOverflow : maskBands - 1;
-        addMaskRows(data, threshold, columns, rows, r0, bandRows, maxBandRows, maskWords, avx2,
-                    sum, count);
+        addMaskRows(data, threshold, columns, rows, r0, bandRows, maxBandRows, maskWords, avx2, sum,
+                    count);
     }
 }
 

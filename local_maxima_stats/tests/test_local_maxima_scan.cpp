@@ -64,7 +64,8 @@ struct Stats {
 std::vector<double> byRows(int32_t rows, int32_t cols, const std::vector<double>& rowMajor) {
     std::vector<double> a(static_cast<size_t>(rows) * cols);
     for (int32_t i = 0; i < rows; ++i)
-        for (int32_t j = 0; j < cols; ++j) a[i + static_cast<size_t>(j) * rows] = rowMajor[i * cols + j];
+        for (int32_t j = 0; j < cols; ++j)
+            a[i + static_cast<size_t>(j) * rows] = rowMajor[i * cols + j];
     return a;
 }
 
@@ -115,13 +116,17 @@ TEST(LocalMaximaScan, DefinedResultsOnSmallArrays) {
         {"3 x 3: the centre", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 0, 0, 0, 0}), 0, 1, 2.0},
         {"3 x 3: border elements are never candidates", 3, 3,
          byRows(3, 3, {9, 1, 9, 1, 0, 1, 9, 1, 9}), -5, 0, 0.0},
-        {"larger diagonal neighbours do not stop", 3, 3,
-         byRows(3, 3, {9, 1, 9, 1, 2, 1, 9, 1, 9}), 0, 1, 2.0},
-        {"larger upper neighbour stops", 3, 3, byRows(3, 3, {0, 3, 0, 0, 2, 0, 0, 0, 0}), 0, 0, 0.0},
-        {"larger lower neighbour stops", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 0, 0, 3, 0}), 0, 0, 0.0},
+        {"larger diagonal neighbours do not stop", 3, 3, byRows(3, 3, {9, 1, 9, 1, 2, 1, 9, 1, 9}),
+         0, 1, 2.0},
+        {"larger upper neighbour stops", 3, 3, byRows(3, 3, {0, 3, 0, 0, 2, 0, 0, 0, 0}), 0, 0,
+         0.0},
+        {"larger lower neighbour stops", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 0, 0, 3, 0}), 0, 0,
+         0.0},
         {"larger left neighbour stops", 3, 3, byRows(3, 3, {0, 0, 0, 3, 2, 0, 0, 0, 0}), 0, 0, 0.0},
-        {"larger right neighbour stops", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 3, 0, 0, 0}), 0, 0, 0.0},
-        {"equal to the threshold counts", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 0, 0, 0, 0}), 2, 1, 2.0},
+        {"larger right neighbour stops", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 3, 0, 0, 0}), 0, 0,
+         0.0},
+        {"equal to the threshold counts", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 0, 0, 0, 0}), 2, 1,
+         2.0},
         {"just below the threshold does not", 3, 3, byRows(3, 3, {0, 0, 0, 0, 2, 0, 0, 0, 0}),
          std::nextafter(2.0, 3.0), 0, 0.0},
         {"equal neighbours count: a flat region", 4, 6, std::vector<double>(24, c), c, 8,
@@ -193,8 +198,8 @@ std::vector<double> plateau(size_t count, uint64_t seed) {
     return a;
 }
 
-::testing::AssertionResult sameAsReference(const std::vector<double>& a, int32_t rows,
-                                           int32_t cols, double t, bool avx2, Config cfg) {
+::testing::AssertionResult sameAsReference(const std::vector<double>& a, int32_t rows, int32_t cols,
+                                           double t, bool avx2, Config cfg) {
     Stats ref{0, 0.0};
     Stats fast{-1, -1.0};
     local_maxima_reference::getLocalMaxima(a.data(), t, &ref.count, &ref.sum, cols, rows);
@@ -206,10 +211,9 @@ std::vector<double> plateau(size_t count, uint64_t seed) {
     return ::testing::AssertionFailure()
            << rows << " x " << cols << ", t = " << t << (avx2 ? ", avx2" : ", portable")
            << ", band rows " << cfg.maxBandRows << ", mask words " << cfg.maskWords
-           << ", list values " << cfg.listValues
-           << ": reference count " << ref.count << " sum " << ref.sum << " (0x" << std::hex
-           << bitsOf(ref.sum) << std::dec << "), fast count " << fast.count << " sum "
-           << fast.sum << " (0x" << std::hex << bitsOf(fast.sum) << ")";
+           << ", list values " << cfg.listValues << ": reference count " << ref.count << " sum "
+           << ref.sum << " (0x" << std::hex << bitsOf(ref.sum) << std::dec << "), fast count "
+           << fast.count << " sum " << fast.sum << " (0x" << std::hex << bitsOf(fast.sum) << ")";
 }
 
 TEST(LocalMaximaScan, FastPathsMatchTheReferenceAroundVectorBandAndWordEdges) {
@@ -222,10 +226,9 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceAroundVectorBandAndWordEdges) {
     // force single-row mask bands taken in column chunks (mask words 1 to 3),
     // bands of lists of 4 to 12 rows and small lists that overflow.
     const int32_t lists = local_maxima_fast::kListValues;
-    const Config configs[] = {kDefaults,       {5, 8192, lists}, {12, 8192, lists},
-                              {1, 8192, lists}, {64, 1, lists},   {64, 8192, 0},
-                              {64, 2, 0},       {64, 3, 0},       {7, 5, 0},
-                              {64, 8192, 600},  {64, 1, 600},     {7, 5, 300}};
+    const Config configs[] = {kDefaults,      {5, 8192, lists}, {12, 8192, lists}, {1, 8192, lists},
+                              {64, 1, lists}, {64, 8192, 0},    {64, 2, 0},        {64, 3, 0},
+                              {7, 5, 0},      {64, 8192, 600},  {64, 1, 600},      {7, 5, 300}};
     uint64_t seed = 1;
     for (int32_t rows : rowsList) {
         for (int32_t cols : colsList) {
@@ -253,10 +256,10 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnLargeTallAndWideArrays) {
     const struct {
         int32_t rows, cols;
     } shapes[] = {
-        {4096, 4096},    // bands of 12 rows of lists
-        {20000, 300},    // tall: bands of 64 rows of lists
-        {300, 70000},    // wide: no room for lists; the mask limits bands to 4 rows
-        {5, 600000},     // too wide for one mask row: rows in column chunks
+        {4096, 4096},  // bands of 12 rows of lists
+        {20000, 300},  // tall: bands of 64 rows of lists
+        {300, 70000},  // wide: no room for lists; the mask limits bands to 4 rows
+        {5, 600000},   // too wide for one mask row: rows in column chunks
     };
     uint64_t seed = 100;
     for (const auto& s : shapes) {
