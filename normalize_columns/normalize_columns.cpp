@@ -3,33 +3,16 @@
 #include <stddef.h>
 
 #include "cpu_dispatch.h"
+#include "ordered_arith.h"
 
 #if MEXKIT_HAVE_AVX2_PATH
 #include <immintrin.h>
 #endif
 
-namespace {
-
-// The sum's additions are written s + x with the running sum s first. The
-// value does not depend on the order, but when both operands are NaN an x86
-// processor returns the first operand's NaN (its sign and payload), and a
-// compiler, treating the addition as commutative, may swap the operands in
-// one loop and not in another, or in one build and not in the next. Every
-// path adds through these helpers, so all of them return the same NaN bits.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-inline double addInOrder(double s, double x) {
-#if defined(__AVX__)
-    asm("vaddsd %1, %0, %0" : "+x"(s) : "xm"(x));
-#else
-    asm("addsd %1, %0" : "+x"(s) : "xm"(x));
-#endif
-    return s;
-}
-#else
-inline double addInOrder(double s, double x) { return s + x; }
-#endif
-
-}  // namespace
+// The sum's additions are written s + x with the running sum s first, through
+// mexkit::addInOrder on every path, so that a NaN result has the same bits on
+// all of them.
+using mexkit::addInOrder;
 
 namespace normalize_reference {
 
@@ -71,8 +54,11 @@ void normalizeGroupPortable(double* a, ptrdiff_t m) {
     for (int k = 0; k < K; ++k) divideColumn(a + k * m, m, s[k]);
 }
 
-// The last one to three columns of an array.
-void normalizeRestPortable(double* a, ptrdiff_t m, int32_t rest) {
+// The last one to three columns of an array. Kept out of line, and the AVX2
+// path clears the upper register halves before calling it, so that its
+// legacy-encoded additions do not run in the middle of AVX code (see
+// ordered_arith.h).
+MEXKIT_NOINLINE void normalizeRestPortable(double* a, ptrdiff_t m, int32_t rest) {
     switch (rest) {
         case 3: normalizeGroupPortable<3>(a, m); break;
         case 2: normalizeGroupPortable<2>(a, m); break;
@@ -82,17 +68,6 @@ void normalizeRestPortable(double* a, ptrdiff_t m, int32_t rest) {
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
-
-// s + x lane by lane, s first (see addInOrder).
-MEXKIT_TARGET_AVX2 inline __m256d addInOrderAvx2(__m256d s, __m256d x) {
-#if defined(__GNUC__) || defined(__clang__)
-    __m256d sum;
-    asm("vaddpd %2, %1, %0" : "=x"(sum) : "x"(s), "xm"(x));
-    return sum;
-#else
-    return _mm256_add_pd(s, x);
-#endif
-}
 
 // Column-by-column division of one column, four quotients per instruction.
 MEXKIT_TARGET_AVX2 inline void divideColumnAvx2(double* column, ptrdiff_t m, double s) {
@@ -133,16 +108,16 @@ MEXKIT_TARGET_AVX2 inline void normalizeGroupAvx2(double* a, ptrdiff_t m) {
             const __m256d t1 = _mm256_unpackhi_pd(c0, c1);  // c0[1] c1[1] c0[3] c1[3]
             const __m256d t2 = _mm256_unpacklo_pd(c2, c3);
             const __m256d t3 = _mm256_unpackhi_pd(c2, c3);
-            acc[v] = addInOrderAvx2(acc[v], _mm256_permute2f128_pd(t0, t2, 0x20));  // row i
-            acc[v] = addInOrderAvx2(acc[v], _mm256_permute2f128_pd(t1, t3, 0x20));  // row i+1
-            acc[v] = addInOrderAvx2(acc[v], _mm256_permute2f128_pd(t0, t2, 0x31));  // row i+2
-            acc[v] = addInOrderAvx2(acc[v], _mm256_permute2f128_pd(t1, t3, 0x31));  // row i+3
+            acc[v] = addInOrder(acc[v], _mm256_permute2f128_pd(t0, t2, 0x20));  // row i
+            acc[v] = addInOrder(acc[v], _mm256_permute2f128_pd(t1, t3, 0x20));  // row i+1
+            acc[v] = addInOrder(acc[v], _mm256_permute2f128_pd(t0, t2, 0x31));  // row i+2
+            acc[v] = addInOrder(acc[v], _mm256_permute2f128_pd(t1, t3, 0x31));  // row i+3
         }
     }
     for (; i < m; ++i) {
         for (int v = 0; v < V; ++v) {
             const double* p = a + 4 * v * m + i;
-            acc[v] = addInOrderAvx2(acc[v], _mm256_set_pd(p[3 * m], p[2 * m], p[m], p[0]));
+            acc[v] = addInOrder(acc[v], _mm256_set_pd(p[3 * m], p[2 * m], p[m], p[0]));
         }
     }
     alignas(32) double sums[4 * V];
@@ -181,7 +156,10 @@ MEXKIT_TARGET_AVX2 void normalizeByColumnSumAvx2(double* a, int32_t rows, int32_
         for (; j <= columns - 8; j += 8) normalizeGroupAvx2<2>(a + j * m, m);
     }
     for (; j <= columns - 4; j += 4) normalizeGroupAvx2<1>(a + j * m, m);
-    normalizeRestPortable(a + j * m, m, columns - j);
+    if (j < columns) {
+        _mm256_zeroupper();
+        normalizeRestPortable(a + j * m, m, columns - j);
+    }
 }
 #else
 void normalizeByColumnSumAvx2(double* a, int32_t rows, int32_t columns) {
