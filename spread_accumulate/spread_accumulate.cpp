@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "cpu_dispatch.h"
+#include "ordered_arith.h"
 #include "trunc.h"
 
 #if MEXKIT_HAVE_AVX2_PATH
@@ -14,26 +15,17 @@
 
 namespace {
 
-// a + b where, if both are NaN, the result is a's NaN. The processor keeps
-// the NaN of the first operand, but a compiler may swap the operands of +;
-// fixing the order here makes S[t] + s give the same bits in every path and
-// every build.
-inline double addTo(double a, double b) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    __asm__("addsd %1, %0" : "+x"(a) : "x"(b));
-    return a;
-#else
-    return a + b;
-#endif
-}
-
 void clearResult(double* S, int32_t L) {
     if (L > 0) memset(S, 0, static_cast<size_t>(L) * sizeof(double));
 }
 
-// Rows first .. end-1 in the defined order; S is already cleared.
-void spreadRows(const double* v, const double* T, int32_t M, double* S, int32_t first,
-                int32_t end) {
+// Rows first .. end-1 in the defined order; S is already cleared. Every
+// share is added as S[t] + s, S[t] first, so that where both are NaNs the
+// result is S[t]'s on every path. Kept out of line, and the AVX2 path clears
+// the upper register halves before calling it, so that its legacy-encoded
+// additions do not run in the middle of AVX code (see ordered_arith.h).
+MEXKIT_NOINLINE void spreadRows(const double* v, const double* T, int32_t M, double* S,
+                                int32_t first, int32_t end) {
     const ptrdiff_t m = M;
     for (int32_t i = first; i < end; ++i) {
         const int32_t d = mexkit::truncToInt32(T[i + m]);
@@ -41,7 +33,7 @@ void spreadRows(const double* v, const double* T, int32_t M, double* S, int32_t 
         const double s = v[i] / static_cast<double>(d);
         for (int32_t k = 0; k < d; ++k) {
             const int32_t t = mexkit::truncToInt32(T[i + (2 + k) * m]);
-            S[t] = addTo(S[t], s);
+            S[t] = mexkit::addInOrder(S[t], s);
         }
     }
 }
@@ -61,13 +53,6 @@ void spreadRows(const double* v, const double* T, int32_t M, double* S, int32_t 
 const int32_t kChunkRows = 1024;
 const int32_t kPositionSlots = 4096;  // 16 KB of converted positions
 const int32_t kMaxTargets = 64;
-
-// addTo in the VEX encoding, which keeps the NaN of its first source.
-MEXKIT_TARGET_AVX2 inline double addToAvx(double a, double b) {
-    double sum;
-    __asm__("vaddsd %2, %1, %0" : "=x"(sum) : "x"(a), "x"(b));
-    return sum;
-}
 
 MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, double* S) {
     const ptrdiff_t m = M;
@@ -128,6 +113,7 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
             const int32_t width = widths[g / 4];
             if (width == 0) continue;
             if (width < 0) {
+                _mm256_zeroupper();
                 spreadRows(v, T, M, S, r, r + 4);
                 continue;
             }
@@ -137,13 +123,16 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
                 const double s = shares[g + lane];
                 for (int32_t k = 0; k < d; ++k) {
                     const int32_t t = out[4 * k + lane];
-                    S[t] = addToAvx(S[t], s);
+                    S[t] = mexkit::addInOrderAvx2(S[t], s);
                 }
             }
             out += 4 * width;
         }
     }
-    spreadRows(v, T, M, S, groups, M);
+    if (groups < M) {
+        _mm256_zeroupper();
+        spreadRows(v, T, M, S, groups, M);
+    }
 }
 
 #endif
