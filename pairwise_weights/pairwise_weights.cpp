@@ -3,9 +3,9 @@
 #include <math.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 #include "cpu_dispatch.h"
+#include "ordered_arith.h"
 
 #if MEXKIT_HAVE_AVX2_PATH
 #include <immintrin.h>
@@ -29,26 +29,9 @@ inline double opaque(double x) {
 
 double myabs(double x) { return opaque((0.0 <= x) ? x : -x); }
 
-namespace {
-
-constexpr uint64_t kQuietBit = 0x0008000000000000u;
-
-// W(r, c) times a factor. When both are NaNs, IEEE 754 leaves open which of
-// them the product returns, and compilers swap the operands of a product as
-// they please, so the choice is made here: the base weight's NaN, quieted,
-// which is what x86 gives with W as the first operand. Every other product is
-// the plain IEEE product.
-inline double weightTimes(double w, double factor) {
-    const double product = w * factor;
-    if (w == w) return product;
-    uint64_t bits;
-    memcpy(&bits, &w, sizeof bits);
-    bits |= kQuietBit;
-    memcpy(&w, &bits, sizeof w);
-    return w;
-}
-
-}  // namespace
+// W(r, c) times a factor is written mulInOrder(W(r, c), factor) on every
+// path: where both are NaNs the product is the base weight's NaN, quieted.
+using mexkit::mulInOrder;
 
 namespace pairwise_reference {
 
@@ -60,13 +43,13 @@ void computePairwiseWeights(const double* v, const double* W, double* R, int32_t
             const int32_t k = r + c * N;
             switch (mode) {
                 case 1:
-                    R[k] = weightTimes(W[k], v[r]);
+                    R[k] = mulInOrder(W[k], v[r]);
                     break;
                 case 2:
-                    R[k] = weightTimes(W[k], myabs(v[r] - v[c]));
+                    R[k] = mulInOrder(W[k], myabs(v[r] - v[c]));
                     break;
                 case 3:
-                    R[k] = weightTimes(W[k], myabs(log(v[r] / v[c])));
+                    R[k] = mulInOrder(W[k], myabs(log(v[r] / v[c])));
                     break;
                 default:
                     R[k] = W[k] / (myabs(v[r] - v[c]) + 1e-12);
@@ -90,8 +73,8 @@ constexpr ptrdiff_t kLogBlock = 64;
 // operations in the same order as the reference loop.
 template <int Mode>
 inline double element(double w, double vr, double vc) {
-    if (Mode == 1) return weightTimes(w, vr);
-    if (Mode == 2) return weightTimes(w, myabs(vr - vc));
+    if (Mode == 1) return mulInOrder(w, vr);
+    if (Mode == 2) return mulInOrder(w, myabs(vr - vc));
     return w / (myabs(vr - vc) + 1e-12);
 }
 
@@ -115,7 +98,7 @@ void portableLogColumns(const double* v, const double* W, double* R, ptrdiff_t n
             const ptrdiff_t m = (n - r0 < kLogBlock) ? n - r0 : kLogBlock;
             for (ptrdiff_t i = 0; i < m; ++i) q[i] = v[r0 + i] / vc;
             for (ptrdiff_t i = 0; i < m; ++i) q[i] = log(q[i]);
-            for (ptrdiff_t i = 0; i < m; ++i) out[r0 + i] = weightTimes(w[r0 + i], myabs(q[i]));
+            for (ptrdiff_t i = 0; i < m; ++i) out[r0 + i] = mulInOrder(w[r0 + i], myabs(q[i]));
         }
     }
 }
@@ -134,29 +117,11 @@ MEXKIT_TARGET_AVX2 inline __m256d myabs4(__m256d x) {
     return _mm256_blendv_pd(flipped, x, keep);
 }
 
-// weightTimes on four lanes. x86 multiplies return the first source's NaN,
-// quieted, when both sources are NaNs, so a multiply with W as the first
-// source is exactly weightTimes; inline assembly keeps the compiler from
-// swapping the sources. Elsewhere the NaN lanes of W are blended in.
-MEXKIT_TARGET_AVX2 inline __m256d weightTimes4(__m256d w, __m256d factor) {
-#if defined(__GNUC__)
-    __m256d product;
-    __asm__("vmulpd %2, %1, %0" : "=x"(product) : "x"(w), "xm"(factor));
-    return product;
-#else
-    const __m256d product = _mm256_mul_pd(w, factor);
-    const __m256d wIsNaN = _mm256_cmp_pd(w, w, _CMP_UNORD_Q);
-    const __m256d quietW =
-        _mm256_or_pd(w, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(kQuietBit))));
-    return _mm256_blendv_pd(product, quietW, wIsNaN);
-#endif
-}
-
 template <int Mode>
 MEXKIT_TARGET_AVX2 inline __m256d element4(__m256d w, __m256d vr, __m256d vc) {
-    if (Mode == 1) return weightTimes4(w, vr);
+    if (Mode == 1) return mulInOrder(w, vr);
     const __m256d a = myabs4(_mm256_sub_pd(vr, vc));
-    if (Mode == 2) return weightTimes4(w, a);
+    if (Mode == 2) return mulInOrder(w, a);
     return _mm256_div_pd(w, _mm256_add_pd(a, _mm256_set1_pd(1e-12)));
 }
 
@@ -221,7 +186,7 @@ MEXKIT_TARGET_AVX2 void avx2LogColumn(const double* v, const double* w, double* 
     if (Stream) {
         const ptrdiff_t lead = static_cast<ptrdiff_t>(
             ((32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31) / sizeof(double));
-        for (; r < lead && r < n; ++r) out[r] = weightTimes(w[r], myabs(log(v[r] / vcScalar)));
+        for (; r < lead && r < n; ++r) out[r] = mulInOrder(w[r], myabs(log(v[r] / vcScalar)));
     }
     const __m256d vc = _mm256_set1_pd(vcScalar);
     while (r < n) {
@@ -236,14 +201,14 @@ MEXKIT_TARGET_AVX2 void avx2LogColumn(const double* v, const double* w, double* 
         for (; i < m; ++i) q[i] = vr[i] / vcScalar;
         for (i = 0; i < m; ++i) q[i] = log(q[i]);
         for (i = 0; i + 4 <= m; i += 4) {
-            const __m256d x = weightTimes4(_mm256_loadu_pd(wr + i), myabs4(_mm256_load_pd(q + i)));
+            const __m256d x = mulInOrder(_mm256_loadu_pd(wr + i), myabs4(_mm256_load_pd(q + i)));
             if (Stream) {
                 _mm256_stream_pd(o + i, x);
             } else {
                 _mm256_storeu_pd(o + i, x);
             }
         }
-        for (; i < m; ++i) o[i] = weightTimes(wr[i], myabs(q[i]));
+        for (; i < m; ++i) o[i] = mulInOrder(wr[i], myabs(q[i]));
         r += m;
     }
 }
