@@ -491,6 +491,7 @@ LOCAL_MAXIMA_NOINLINE void addMaskRows(const double* data, double threshold, int
                 maskBandPortable(band);
             }
 #else
+            (void)avx2;
             maskBandPortable(band);
 #endif
             addBand(band, sum, count);
