@@ -45,4 +45,4 @@
 %     [m, n, s] = localMaximaStats(A, -2e16)   % m = 0.25, n = 4, s = 1
 %     % Added down the columns instead, the same four values would give 2.
 %
-%   See also max, imregionalmax, pyramidReduce.
+%   See also max, nnz, pyramidReduce.
