@@ -6,11 +6,17 @@
 #   MEXKIT_FUZZ_BUILD   build folder (default <repo>/build-rel-fuzz)
 #   MEXKIT_MODULES      module folders to build (default: every module)
 #   MEXKIT_FUZZ_MERGE=1 afterwards, merge inputs that add coverage into the
-#                       kept corpus reliability/fuzz/corpus/<module>/
+#                       kept corpus reliability/fuzz/corpus/<module>/; an
+#                       input that found a fault is kept there by hand as
+#                       regression-<what>, so every later run replays it
 # The kept corpus (regression inputs included) is replayed at the start of
 # every run; new inputs go to <build>/fuzz-work/<module>/, and a failing input
 # is saved as <build>/fuzz-findings/<module>-crash-*. Prints the executions per
-# target and exits non-zero when any target found a fault.
+# target and exits non-zero when any target found a fault. The same build also
+# has reliability/reliability_sizes (arrays too large to allocate), which
+# scripts/test_reliability.sh runs. To read a finding:
+#   FUZZ_PRINT=1 <build>/reliability/fuzz_<module> <input>     (prints the call)
+# FUZZ_STRICT_NAN=1 also compares the bits of NaN results (sign and payload).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}

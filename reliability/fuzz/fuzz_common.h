@@ -112,6 +112,8 @@ inline Call decodeCall(Bytes& in, int maxArgs, HugeRule mayBeHuge) {
         const uint8_t kind = in.byte() % 32;
         if (kind == 31 && !call.args.empty()) {  // the same array passed again
             const Array* again = call.args[in.byte() % call.args.size()];
+            // Arrays without double storage (unbacked ones, and with them those
+            // of other classes) are repeated only where unbacked ones may go.
             const bool unbacked = again->data() == nullptr && again->numel() > 0 &&
                                   again->values().empty();
             if (!unbacked || (mayBeHuge != nullptr && mayBeHuge(a, again->dims()))) {
