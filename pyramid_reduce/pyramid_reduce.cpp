@@ -3,6 +3,7 @@
 #include <stddef.h>
 
 #include "cpu_dispatch.h"
+#include "ordered_arith.h"
 #include "pyramid_reduce_kernels.h"
 
 #if MEXKIT_HAVE_AVX2_PATH
@@ -125,9 +126,13 @@ Kernel kernelOf(int32_t L, int32_t k, int32_t* first, int32_t* taps) {
 }
 
 // One output column of the x pass for rows [r0, rows): c[j] points to the
-// column of input sample first + j.
-void xColumnScalar(Kernel kind, const float* const* c, float* out, ptrdiff_t r0,
-                   ptrdiff_t rows) {
+// column of input sample first + j. This and the other scalar pieces that
+// the AVX2 functions hand work to are kept out of line, and those functions
+// clear the upper register halves before the call, so that the legacy-encoded
+// additions of the scalar kernels never run in the middle of AVX code (see
+// ordered_arith.h).
+MEXKIT_NOINLINE void xColumnScalar(Kernel kind, const float* const* c, float* out,
+                                   ptrdiff_t r0, ptrdiff_t rows) {
     switch (kind) {
         case kPair2:
             for (ptrdiff_t r = r0; r < rows; ++r) out[r] = pairOf2(c[0][r], c[1][r]);
@@ -167,7 +172,16 @@ void xColumnAheadPortable(Kernel kind, const float* const* c, float* out, ptrdif
     xColumnScalar(kind, c, out, 0, rows);
 }
 
-void yLinePortable(const float* u, int32_t L, float* out) { filterLine(u, L, out); }
+MEXKIT_NOINLINE void yLinePortable(const float* u, int32_t L, float* out) {
+    filterLine(u, L, out);
+}
+
+// Output 0 and outputs k0 .. floor(L/2)-1 of a y line of L >= 4 samples, by
+// the scalar kernels.
+MEXKIT_NOINLINE void yLineEnds(const float* u, int32_t L, float* out, int32_t k0) {
+    out[0] = firstKernel(u[0], u[1], u[2], u[3]);
+    filterLineFrom(u, L, out, k0);
+}
 
 // The operations the blocked reduce path is built from, one set per
 // instruction set.
@@ -271,46 +285,44 @@ void reduceBlocked(const ColumnOps& ops, const double* input, int32_t rows, int3
 
 // The vector kernels work on four lanes at a time: pair sums of four
 // single-precision lanes (__m128), widened exactly to four doubles (__m256d),
-// the double-precision steps with the grouping of the scalar kernels, and one
-// rounding back to four singles. Working on 128-bit single-precision halves
-// avoids moving data between the halves of 256-bit registers, which costs as
-// much as a conversion on this kind of processor.
+// the double-precision steps with the grouping and the operand order of the
+// scalar kernels (every addition through addInOrder), and one rounding back
+// to four singles. Working on 128-bit single-precision halves avoids moving
+// data between the halves of 256-bit registers, which costs as much as a
+// conversion on this kind of processor.
 MEXKIT_TARGET_AVX2 inline __m256d wide(__m128 v) { return _mm256_cvtps_pd(v); }
+MEXKIT_TARGET_AVX2 inline __m256d times(double factor, __m128 v) {
+    return _mm256_mul_pd(_mm256_set1_pd(factor), wide(v));
+}
 
 MEXKIT_TARGET_AVX2 inline __m128 pair2V(__m128 u0, __m128 u1) {
-    return _mm_mul_ps(_mm_add_ps(u0, u1), _mm_set1_ps(0.5f));
+    return _mm_mul_ps(addInOrder(u0, u1), _mm_set1_ps(0.5f));
 }
 MEXKIT_TARGET_AVX2 inline __m128 threeV(__m128 u0, __m128 u1, __m128 u2) {
     const __m256d a = wide(u1);
     return _mm256_cvtpd_ps(_mm256_mul_pd(
-        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a, a), wide(u0)), wide(u2)),
-        _mm256_set1_pd(0.25)));
+        addInOrder(addInOrder(_mm256_add_pd(a, a), wide(u0)), wide(u2)), _mm256_set1_pd(0.25)));
 }
 MEXKIT_TARGET_AVX2 inline __m128 firstV(__m128 s01, __m128 u2, __m128 u3) {
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), wide(s01)),
-                                    _mm256_mul_pd(_mm256_set1_pd(5.0), wide(u2)));
-    return _mm256_cvtpd_ps(_mm256_div_pd(_mm256_add_pd(t, wide(u3)), _mm256_set1_pd(26.0)));
+    const __m256d t = addInOrder(times(10.0, s01), times(5.0, u2));
+    return _mm256_cvtpd_ps(_mm256_div_pd(addInOrder(t, wide(u3)), _mm256_set1_pd(26.0)));
 }
 MEXKIT_TARGET_AVX2 inline __m128 fullV(__m128 s05, __m128 s23, __m128 s14) {
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), wide(s23)),
-                                    _mm256_mul_pd(_mm256_set1_pd(5.0), wide(s14)));
-    return _mm256_cvtpd_ps(
-        _mm256_mul_pd(_mm256_add_pd(wide(s05), t), _mm256_set1_pd(0.03125)));
+    const __m256d t = addInOrder(times(10.0, s23), times(5.0, s14));
+    return _mm256_cvtpd_ps(_mm256_mul_pd(addInOrder(wide(s05), t), _mm256_set1_pd(0.03125)));
 }
 MEXKIT_TARGET_AVX2 inline __m128 oddEndV(__m128 u0, __m128 s23, __m128 s14) {
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), wide(s23)),
-                                    _mm256_mul_pd(_mm256_set1_pd(5.0), wide(s14)));
-    return _mm256_cvtpd_ps(_mm256_div_pd(_mm256_add_pd(wide(u0), t), _mm256_set1_pd(31.0)));
+    const __m256d t = addInOrder(times(10.0, s23), times(5.0, s14));
+    return _mm256_cvtpd_ps(_mm256_div_pd(addInOrder(wide(u0), t), _mm256_set1_pd(31.0)));
 }
 MEXKIT_TARGET_AVX2 inline __m128 evenEndV(__m128 u0, __m128 u1, __m128 s23) {
-    const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(5.0), wide(u1)), wide(u0));
-    return _mm256_cvtpd_ps(_mm256_div_pd(
-        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), wide(s23)), t), _mm256_set1_pd(26.0)));
+    const __m256d t = addInOrder(times(5.0, u1), wide(u0));
+    return _mm256_cvtpd_ps(_mm256_div_pd(addInOrder(times(10.0, s23), t), _mm256_set1_pd(26.0)));
 }
 
 MEXKIT_TARGET_AVX2 inline __m128 at(const float* p) { return _mm_loadu_ps(p); }
 MEXKIT_TARGET_AVX2 inline __m128 sum(const float* a, const float* b) {
-    return _mm_add_ps(_mm_loadu_ps(a), _mm_loadu_ps(b));
+    return addInOrder(_mm_loadu_ps(a), _mm_loadu_ps(b));
 }
 
 // One output column of the x pass, eight rows per step as two groups of
@@ -359,7 +371,10 @@ MEXKIT_TARGET_AVX2 void xColumnAvx2(Kernel kind, const float* const* c, float* o
                 _mm_storeu_ps(out + r, evenEndV(at(c0 + r), at(c1 + r), sum(c2 + r, c3 + r)));
             break;
     }
-    xColumnScalar(kind, c, out, body, rows);
+    if (body < rows) {
+        _mm256_zeroupper();
+        xColumnScalar(kind, c, out, body, rows);
+    }
 }
 
 MEXKIT_TARGET_AVX2 void double2floatAvx2(const double* source, float* destination,
@@ -394,11 +409,14 @@ MEXKIT_TARGET_AVX2 void xColumnAheadAvx2(Kernel kind, const float* const* c, flo
         _mm_storeu_ps(out + q,
                       fullV(sum(c0 + q, c5 + q), sum(c2 + q, c3 + q), sum(c1 + q, c4 + q)));
     }
-    for (ptrdiff_t r = body; r < rows; ++r) {
-        ring0[r] = static_cast<float>(in0[r]);
-        ring1[r] = static_cast<float>(in1[r]);
+    if (body < rows) {
+        for (ptrdiff_t r = body; r < rows; ++r) {
+            ring0[r] = static_cast<float>(in0[r]);
+            ring1[r] = static_cast<float>(in1[r]);
+        }
+        _mm256_zeroupper();
+        xColumnScalar(kind, c, out, body, rows);
     }
-    xColumnScalar(kind, c, out, body, rows);
 }
 
 // The four samples at even positions of p[0..7], and the four at odd
@@ -417,30 +435,20 @@ MEXKIT_TARGET_AVX2 inline __m128 odds(const float* p) {
 // take the scalar kernels.
 MEXKIT_TARGET_AVX2 void yLineAvx2(const float* u, int32_t L, float* out) {
     if (L < 12) {
-        filterLine(u, L, out);
+        yLinePortable(u, L, out);
         return;
     }
     const int32_t K = L / 2;
-    out[0] = firstKernel(u[0], u[1], u[2], u[3]);
     int32_t k = 1;
     for (; k + 3 <= K - 2; k += 4) {
         const float* p = u + 2 * k - 2;
-        const __m128 s05 = _mm_add_ps(evens(p), odds(p + 4));
-        const __m128 s23 = _mm_add_ps(evens(p + 2), odds(p + 2));
-        const __m128 s14 = _mm_add_ps(odds(p), evens(p + 4));
+        const __m128 s05 = addInOrder(evens(p), odds(p + 4));
+        const __m128 s23 = addInOrder(evens(p + 2), odds(p + 2));
+        const __m128 s14 = addInOrder(odds(p), evens(p + 4));
         _mm_storeu_ps(out + k, fullV(s05, s23, s14));
     }
-    for (; k <= K - 2; ++k) {
-        const float* v = u + 2 * k - 2;
-        out[k] = fullKernel(v[0], v[1], v[2], v[3], v[4], v[5]);
-    }
-    if (L % 2 != 0) {
-        const float* v = u + L - 5;
-        out[K - 1] = oddEndKernel(v[0], v[1], v[2], v[3], v[4]);
-    } else {
-        const float* v = u + L - 4;
-        out[K - 1] = evenEndKernel(v[0], v[1], v[2], v[3]);
-    }
+    _mm256_zeroupper();
+    yLineEnds(u, L, out, k);
 }
 
 MEXKIT_TARGET_AVX2 void double2floatAvx2(const double* source, float* destination,

@@ -3,15 +3,13 @@
 // rows per step in the row pass, groups of four outputs in the column pass)
 // and the eight-column ring of the blocked reduction.
 //
-// Where two NaNs of different sign or payload meet in an addition, which one
-// comes out depends on the operand order the compiler picked for that
-// addition (it may swap the operands of any addition, in the reference loops
-// as in the vector code), so a NaN result matches any NaN. Every other result,
-// signed zeros and infinities included, must match bit for bit.
+// NaNs included: the data holds NaNs of both signs and many payloads, and
+// where two of them meet in an addition every path must pass on the same one
+// (the kernel tests check that it is the left operand's).
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "pyramid_reduce.h"
@@ -19,30 +17,34 @@
 #include "test_support.h"
 
 using mexkit_test::bitsOf;
+using mexkit_test::sameBits;
 
 namespace {
 
-template <typename T>
-::testing::AssertionResult sameResults(const std::vector<T>& expected,
-                                       const std::vector<T>& actual) {
-    if (expected.size() != actual.size()) {
-        return ::testing::AssertionFailure()
-               << "sizes differ: " << expected.size() << " and " << actual.size();
-    }
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const bool bothNaN = std::isnan(expected[i]) && std::isnan(actual[i]);
-        if (!bothNaN && bitsOf(expected[i]) != bitsOf(actual[i])) {
-            return ::testing::AssertionFailure()
-                   << "first difference at index " << i << " of " << expected.size()
-                   << ": expected " << expected[i] << " (0x" << std::hex << bitsOf(expected[i])
-                   << "), got " << actual[i] << " (0x" << bitsOf(actual[i]) << ")" << std::dec;
-        }
-    }
-    return ::testing::AssertionSuccess();
+// A NaN of random sign and payload, quiet or signalling.
+float randomNaNFloat(mexkit_test::Rng& rng) {
+    const uint32_t payload = static_cast<uint32_t>(rng.next()) & 0x003fffffu;
+    uint32_t bits = 0x7f800000u | (payload == 0 ? 1u : payload);
+    if (rng.below(2)) bits |= 0x00400000u;
+    if (rng.below(2)) bits |= 0x80000000u;
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+double randomNaNDouble(mexkit_test::Rng& rng) {
+    const uint64_t payload = rng.next() & 0x0007ffffffffffffu;
+    uint64_t bits = 0x7ff0000000000000u | (payload == 0 ? 1u : payload);
+    if (rng.below(2)) bits |= 0x0008000000000000u;
+    if (rng.below(2)) bits |= 0x8000000000000000u;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
 }
 
 // mixedFloats plus a share of values so large that most pair sums of two of
-// them overflow, and of the largest finite value itself.
+// them overflow, of the largest finite value itself, and of NaNs of every
+// sign and many payloads, so that different NaNs meet in the additions.
 std::vector<float> testFloats(size_t count, uint64_t seed) {
     std::vector<float> v = mexkit_test::mixedFloats(count, seed, 0.06);
     mexkit_test::Rng rng(seed ^ 0x5bd1e995u);
@@ -52,21 +54,29 @@ std::vector<float> testFloats(size_t count, uint64_t seed) {
             x = static_cast<float>((rng.below(2) ? 1 : -1) * (1.7e38 + 1.7e38 * rng.uniform()));
         } else if (u < 0.05) {
             x = rng.below(2) ? FLT_MAX : -FLT_MAX;
+        } else if (u < 0.09) {
+            x = randomNaNFloat(rng);
         }
     }
     return v;
 }
 
 // Doubles for the whole reduction: mixedDoubles plus values beyond single
-// range, values that round to the largest single or to infinity, and values
-// that round to single subnormals or to zero.
+// range, values that round to the largest single or to infinity, values
+// that round to single subnormals or to zero, and NaNs of every sign and
+// many payloads.
 std::vector<double> testDoubles(size_t count, uint64_t seed) {
     std::vector<double> v = mexkit_test::mixedDoubles(count, seed, 0.06);
     mexkit_test::Rng rng(seed ^ 0x9e3779b9u);
     const double specials[] = {1e39, -1e300, 3.4028235e38, 3.40282357e38, -3.4028236e38,
                                2.5e38, 1e-40, -1e-45, 1e-46, 7e-46};
     for (double& x : v) {
-        if (rng.uniform() < 0.06) x = specials[rng.below(10)];
+        const double u = rng.uniform();
+        if (u < 0.06) {
+            x = specials[rng.below(10)];
+        } else if (u < 0.10) {
+            x = randomNaNDouble(rng);
+        }
     }
     return v;
 }
@@ -89,7 +99,7 @@ TEST(ReduceFastPath, RowPassMatchesReference) {
             std::vector<float> actual(expected.size(), -456.0f);
             pyramid_reference::lowPass6xDecX(a.data(), expected.data(), W, H);
             lowPass6xDecX(a.data(), actual.data(), W, H);
-            ASSERT_TRUE(sameResults(expected, actual)) << H << " x " << W;
+            ASSERT_TRUE(sameBits(expected, actual)) << H << " x " << W;
         }
     }
 }
@@ -102,7 +112,7 @@ TEST(ReduceFastPath, ColumnPassMatchesReference) {
             std::vector<float> actual(expected.size(), -456.0f);
             pyramid_reference::lowPass6yDecY(a.data(), expected.data(), W, H);
             lowPass6yDecY(a.data(), actual.data(), W, H);
-            ASSERT_TRUE(sameResults(expected, actual)) << H << " x " << W;
+            ASSERT_TRUE(sameBits(expected, actual)) << H << " x " << W;
         }
     }
 }
@@ -114,11 +124,11 @@ TEST(ReduceFastPath, ConversionsMatchReference) {
         pyramid_reference::double2float(d.data(), fExpected.data(), count);
         double2float(d.data(), fActual.data(), count);
         // The sentinel past the end must stay untouched too.
-        ASSERT_TRUE(mexkit_test::sameBits(fExpected, fActual)) << count;
+        ASSERT_TRUE(sameBits(fExpected, fActual)) << count;
         std::vector<double> wExpected(count + 1, 5.0), wActual(count + 1, 5.0);
         pyramid_reference::float2double(fExpected.data(), wExpected.data(), count);
         float2double(fExpected.data(), wActual.data(), count);
-        ASSERT_TRUE(mexkit_test::sameBits(wExpected, wActual)) << count;
+        ASSERT_TRUE(sameBits(wExpected, wActual)) << count;
     }
 }
 
@@ -177,14 +187,14 @@ TEST(ReduceFastPath, DivisionsAreTrueDivisions) {
     pyramid_reference::reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(),
                                    expected.data());
     reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(), actual.data());
-    ::testing::AssertionResult same = sameResults(expected, actual);
+    ::testing::AssertionResult same = sameBits(expected, actual);
     if (!same) return same << " for " << M << " x " << N;
     // The same blocked order with the scalar kernels, which processors
     // without AVX2 run.
     std::vector<double> portable(outCount, 3.0);
     pyramid_portable::reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(),
                                   portable.data());
-    same = sameResults(expected, portable);
+    same = sameBits(expected, portable);
     if (!same) same << " on the portable path for " << M << " x " << N;
     return same;
 }
@@ -206,11 +216,11 @@ TEST(ReduceFastPath, LargeArraysMatchReference) {
     std::vector<float> expected(size_t(H) * (W / 2)), actual(expected.size());
     pyramid_reference::lowPass6xDecX(a.data(), expected.data(), W, H);
     lowPass6xDecX(a.data(), actual.data(), W, H);
-    EXPECT_TRUE(sameResults(expected, actual));
+    EXPECT_TRUE(sameBits(expected, actual));
     std::vector<float> expectedY(size_t(H / 2) * W), actualY(expectedY.size());
     pyramid_reference::lowPass6yDecY(a.data(), expectedY.data(), W, H);
     lowPass6yDecY(a.data(), actualY.data(), W, H);
-    EXPECT_TRUE(sameResults(expectedY, actualY));
+    EXPECT_TRUE(sameBits(expectedY, actualY));
 }
 
 // The plug-in through the stand-in host against the reference steps.
@@ -235,8 +245,8 @@ TEST(ReduceFastPath, GatewayMatchesReferenceSteps) {
         auto r = plugin.call(1, {&a});
         ASSERT_TRUE(r.ok) << r.message;
         ASSERT_EQ(r.outputs[0].dims(), (std::vector<size_t>{size_t(M / 2), size_t(N / 2)}));
-        EXPECT_TRUE(sameResults(expected, r.outputs[0].values())) << M << " x " << N;
-        EXPECT_TRUE(mexkit_test::sameBits(in, a.values())) << "the input must stay unchanged";
+        EXPECT_TRUE(sameBits(expected, r.outputs[0].values())) << M << " x " << N;
+        EXPECT_TRUE(sameBits(in, a.values())) << "the input must stay unchanged";
     }
 }
 

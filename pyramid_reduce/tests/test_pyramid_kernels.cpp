@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -91,6 +92,85 @@ TEST(ReduceFilter, RowPassIsTheTransposeOfTheColumnPass) {
             for (int k = 0; k < W / 2; ++k)
                 for (int r = 0; r < H; ++r) yt[r + k * H] = y[k + r * (W / 2)];
             EXPECT_TRUE(sameBits(yt, x)) << H << " x " << W;
+        }
+    }
+}
+
+// Where NaNs meet in an addition, the left operand's NaN comes out, in the
+// order the kernels are written: u[a] before u[b] in a pair sum S(a, b), and
+// the left term first in every other sum. Each case puts a different NaN
+// (both signs, quiet and signalling, its own payload) at the positions marked
+// N and finite samples elsewhere, and names the position whose NaN, quieted,
+// output k must carry. Every path must give it: both passes, each by the
+// reference loops and by the fast path, the row pass over nine equal rows
+// (one vector step of eight rows and one scalar row).
+TEST(ReduceFilter, TheLeftOperandsNaNComesOut) {
+    const struct {
+        const char* line;
+        int k;
+        int from;
+    } cases[] = {
+        {"NN", 0, 0},  // S(0, 1) * 0.5
+        {"NNN", 0, 1},  // ((u1 + u1) + u0) + u2
+        {"N.N", 0, 0},
+        {"..N", 0, 2},
+        {"NNNN", 0, 0},  // first: (10 S(0, 1) + 5 u2) + u3
+        {".NNN", 0, 1},
+        {"..NN", 0, 2},
+        {"...N", 0, 3},
+        {"NNNN", 1, 2},  // even end: 10 S(2, 3) + (5 u1 + u0)
+        {"NN..", 1, 1},
+        {"N...", 1, 0},
+        {"NNNNN", 1, 0},  // odd end: u0 + (10 S(2, 3) + 5 S(1, 4))
+        {".NNNN", 1, 2},
+        {".N.NN", 1, 3},
+        {".N..N", 1, 1},
+        {"....N", 1, 4},
+        {"NNNNNN", 1, 0},  // full: S(0, 5) + (10 S(2, 3) + 5 S(1, 4))
+        {".NNNNN", 1, 5},
+        {".NNNN.", 1, 2},
+        {".N.NN.", 1, 3},
+        {".N..N.", 1, 1},
+        {"....N.", 1, 4},
+        {"..NNNNNN....", 2, 2},  // full, in the vector steps of the column pass
+        {"...NNNNN....", 2, 7},
+        {"...NNNN.....", 2, 4},
+        {"...N.NN.....", 2, 5},
+        {"...N..N.....", 2, 3},
+        {"......N.....", 2, 6},
+    };
+    for (const auto& c : cases) {
+        const int L = static_cast<int>(std::strlen(c.line));
+        std::vector<float> u(L);
+        for (int t = 0; t < L; ++t) {
+            uint32_t bits = 0x7f800000u | (0x100u * (t + 1) + 0x15u);
+            if (t % 3 != 0) bits |= 0x00400000u;   // every third one signalling
+            if (t % 2 != 0) bits |= 0x80000000u;   // every second one negative
+            std::memcpy(&u[t], &bits, sizeof bits);
+            if (c.line[t] != 'N') u[t] = 1.0f + static_cast<float>(t);
+        }
+        const uint32_t expected = mexkit_test::bitsOf(u[c.from]) | 0x00400000u;
+        const int K = L / 2;
+        const int rows = 9;
+        std::vector<float> asRows(size_t(rows) * L);
+        for (int t = 0; t < L; ++t)
+            for (int r = 0; r < rows; ++r) asRows[r + t * rows] = u[t];
+        for (bool fast : {false, true}) {
+            std::vector<float> y(K), x(size_t(rows) * K);
+            if (fast) {
+                lowPass6yDecY(u.data(), y.data(), 1, L);
+                lowPass6xDecX(asRows.data(), x.data(), L, rows);
+            } else {
+                pyramid_reference::lowPass6yDecY(u.data(), y.data(), 1, L);
+                pyramid_reference::lowPass6xDecX(asRows.data(), x.data(), L, rows);
+            }
+            const char* path = fast ? "fast" : "reference";
+            EXPECT_EQ(expected, mexkit_test::bitsOf(y[c.k]))
+                << c.line << ", output " << c.k << ", column pass, " << path;
+            for (int r = 0; r < rows; ++r) {
+                EXPECT_EQ(expected, mexkit_test::bitsOf(x[r + c.k * rows]))
+                    << c.line << ", output " << c.k << ", row pass, row " << r << ", " << path;
+            }
         }
     }
 }
