@@ -38,7 +38,7 @@ std::string check(const fuzzrel::Call& call, const std::vector<std::vector<doubl
     pyramid_reference::lowPass6xDecX(single.data(), half.data(), n, m);
     pyramid_reference::lowPass6yDecY(half.data(), reduced.data(), n / 2, m);
     std::vector<double> expected(reduced.begin(), reduced.end());
-    const std::string diff = fuzzrel::bitsDifference(expected, b.values(), true);
+    const std::string diff = fuzzrel::bitsDifference(expected, b.values());
     if (!diff.empty()) {
         return "reduce path of " + shapeText(dims) + " differs from the reference loops: " + diff;
     }
