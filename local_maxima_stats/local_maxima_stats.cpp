@@ -532,21 +532,23 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
                     sum, count);
         return;
     }
-    // After a band whose lists filled up, the next few bands go straight to
-    // the mask path: dense maxima (a plateau at or above the threshold)
-    // tend to come in regions.
+    // A band whose lists fill up goes through the mask path, and so do the
+    // rows of the next few bands with it: dense maxima (a plateau at or
+    // above the threshold) tend to come in regions.
     constexpr int32_t kMaskBandsAfterOverflow = 8;
-    int32_t maskBands = 0;
-    for (int32_t r0 = 1; r0 <= interiorRows; r0 += listRows) {
-        const int32_t bandRows =
-            interiorRows - (r0 - 1) < listRows ? interiorRows - (r0 - 1) : listRows;
-        if (maskBands == 0 && addListBand(data, threshold, columns, rows, r0, bandRows, listValues,
-                                          avx2, sum, count)) {
+    for (int32_t r0 = 1; r0 <= interiorRows;) {
+        const int32_t rowsLeft = interiorRows - (r0 - 1);
+        const int32_t bandRows = rowsLeft < listRows ? rowsLeft : listRows;
+        if (addListBand(data, threshold, columns, rows, r0, bandRows, listValues, avx2, sum,
+                        count)) {
+            r0 += bandRows;
             continue;
         }
-        maskBands = maskBands == 0 ? kMaskBandsAfterOverflow : maskBands - 1;
-        addMaskRows(data, threshold, columns, rows, r0, bandRows, maxBandRows, maskWords, avx2, sum,
-                    count);
+        const int32_t maskRows = (1 + kMaskBandsAfterOverflow) * listRows;
+        const int32_t rowCount = rowsLeft < maskRows ? rowsLeft : maskRows;
+        addMaskRows(data, threshold, columns, rows, r0, rowCount, maxBandRows, maskWords, avx2,
+                    sum, count);
+        r0 += rowCount;
     }
 }
 
