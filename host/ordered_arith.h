@@ -58,7 +58,10 @@
 #include <immintrin.h>
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// MEXKIT_NO_ORDERED_ASM builds the plain C++ forms on x86-64 too, so that
+// they can be tested there.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(MEXKIT_NO_ORDERED_ASM)
 #define MEXKIT_ORDERED_ASM 1
 #else
 #define MEXKIT_ORDERED_ASM 0

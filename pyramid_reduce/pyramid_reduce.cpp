@@ -176,13 +176,6 @@ MEXKIT_NOINLINE void yLinePortable(const float* u, int32_t L, float* out) {
     filterLine(u, L, out);
 }
 
-// Output 0 and outputs k0 .. floor(L/2)-1 of a y line of L >= 4 samples, by
-// the scalar kernels.
-MEXKIT_NOINLINE void yLineEnds(const float* u, int32_t L, float* out, int32_t k0) {
-    out[0] = firstKernel(u[0], u[1], u[2], u[3]);
-    filterLineFrom(u, L, out, k0);
-}
-
 // The operations the blocked reduce path is built from, one set per
 // instruction set.
 struct ColumnOps {
@@ -426,6 +419,13 @@ MEXKIT_TARGET_AVX2 inline __m128 evens(const float* p) {
 }
 MEXKIT_TARGET_AVX2 inline __m128 odds(const float* p) {
     return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// Output 0 and outputs k0 .. floor(L/2)-1 of a y line of L >= 4 samples, by
+// the scalar kernels, for yLineAvx2.
+MEXKIT_NOINLINE void yLineEnds(const float* u, int32_t L, float* out, int32_t k0) {
+    out[0] = firstKernel(u[0], u[1], u[2], u[3]);
+    filterLineFrom(u, L, out, k0);
 }
 
 // One contiguous line of the y pass. Full outputs k .. k+3 read the samples
