@@ -16,7 +16,6 @@
 # has reliability/reliability_sizes (arrays too large to allocate), which
 # scripts/test_reliability.sh runs. To read a finding:
 #   FUZZ_PRINT=1 <build>/reliability/fuzz_<module> <input>     (prints the call)
-# FUZZ_STRICT_NAN=1 also compares the bits of NaN results (sign and payload).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}

@@ -119,8 +119,10 @@ fi
 # code the smaller cases do not; they run natively and under ASan in the
 # other suites.
 step "valgrind memcheck over the stand-in tests of $build (without *Large*)"
+# The test programs built in this tree (a test run through a shell script,
+# such as a symbol check, is not a program of ours to check).
 ctest --test-dir "$build" -L standin --show-only=json-v1 2>/dev/null |
-  grep -A2 '"command" :' | grep -o '"/[^"]*"' | tr -d '"' >"$out/valgrind.list"
+  grep -A2 '"command" :' | grep -o '"/[^"]*"' | tr -d '"' | grep "^$build/" >"$out/valgrind.list"
 if [ ! -s "$out/valgrind.list" ]; then
   fail "valgrind: no stand-in test executables found in $build"
 else

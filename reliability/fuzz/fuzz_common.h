@@ -183,19 +183,39 @@ inline bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
     return true;
 }
 
-// "" when both hold the same bits; otherwise where and how they differ. With
-// anyNaN, two NaNs count as equal whatever their sign and payload: which NaN
-// an operation on two NaNs passes on depends on operand order, which compilers
-// and vector code may swap. FUZZ_STRICT_NAN=1 compares NaN bits all the same.
+// The sum and the product of the written formulas, with the rule the modules
+// follow where two NaNs meet: the left operand's NaN comes out (quieted),
+// else the right one's, else the plain result. Spelled out so that the
+// compiler cannot make another NaN win by swapping the operands.
+inline double quieted(double x) {
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    b |= uint64_t(1) << 51;
+    std::memcpy(&x, &b, sizeof b);
+    return x;
+}
+
+inline double addInOrder(double a, double b) {
+    if (std::isnan(a)) return quieted(a);
+    if (std::isnan(b)) return quieted(b);
+    return a + b;
+}
+
+inline double mulInOrder(double a, double b) {
+    if (std::isnan(a)) return quieted(a);
+    if (std::isnan(b)) return quieted(b);
+    return a * b;
+}
+
+// "" when both hold the same bits, signs of zeros and NaN payloads included;
+// otherwise where and how they differ.
 inline std::string bitsDifference(const std::vector<double>& expected,
-                                  const std::vector<double>& actual, bool anyNaN = false) {
+                                  const std::vector<double>& actual) {
     if (expected.size() != actual.size()) {
         return std::to_string(actual.size()) + " values, expected " +
                std::to_string(expected.size());
     }
     for (size_t i = 0; i < expected.size(); ++i) {
-        static const bool strict = std::getenv("FUZZ_STRICT_NAN") != nullptr;
-        if (anyNaN && !strict && std::isnan(expected[i]) && std::isnan(actual[i])) continue;
         if (bitsOf(expected[i]) != bitsOf(actual[i])) {
             char text[160];
             std::snprintf(text, sizeof text, "element %zu is %.17g (0x%016llx), expected %.17g (0x%016llx)",

@@ -33,7 +33,7 @@ std::string check(const Call& call, const std::vector<std::vector<double>>& befo
             const double v = a[i + j * m];
             if (v >= t && v >= a[i + (j - 1) * m] && v >= a[i + (j + 1) * m] &&
                 v >= a[i + 1 + j * m] && v >= a[i - 1 + j * m]) {
-                sum = sum + v;
+                sum = fuzzrel::addInOrder(sum, v);
                 ++count;
             }
         }

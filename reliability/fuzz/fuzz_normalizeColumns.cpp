@@ -21,7 +21,7 @@ std::string check(const Call& call, const std::vector<std::vector<double>>& befo
     const size_t n = m == 0 ? 0 : expected.size() / m;
     for (size_t j = 0; j < n; ++j) {
         double s = 0.0;
-        for (size_t i = 0; i < m; ++i) s = s + expected[i + j * m];
+        for (size_t i = 0; i < m; ++i) s = fuzzrel::addInOrder(s, expected[i + j * m]);
         for (size_t i = 0; i < m; ++i) expected[i + j * m] = expected[i + j * m] / s;
     }
     return fuzzrel::bitsDifference(expected, a.values());

@@ -50,10 +50,10 @@ std::string check(const Call& call, const std::vector<std::vector<double>>& befo
                     const int64_t k = row + c * n;
                     double x = 0;
                     switch (mode) {
-                        case 1: x = W[k] * v[row]; break;
-                        case 2: x = W[k] * myabs(v[row] - v[c]); break;
-                        case 3: x = W[k] * myabs(std::log(v[row] / v[c])); break;
-                        default: x = W[k] / (myabs(v[row] - v[c]) + 1e-12); break;
+                        case 1: x = fuzzrel::mulInOrder(W[k], v[row]); break;
+                        case 2: x = fuzzrel::mulInOrder(W[k], myabs(v[row] - v[c])); break;
+                        case 3: x = fuzzrel::mulInOrder(W[k], myabs(std::log(v[row] / v[c]))); break;
+                        default: x = W[k] / fuzzrel::addInOrder(myabs(v[row] - v[c]), 1e-12); break;
                     }
                     R[k] = x;
                 }
@@ -62,7 +62,7 @@ std::string check(const Call& call, const std::vector<std::vector<double>>& befo
     }
     for (size_t i = 0; i < call.args.size(); ++i) {
         const std::string diff =
-            fuzzrel::bitsDifference(memory[call.args[i]], call.args[i]->values(), true);
+            fuzzrel::bitsDifference(memory[call.args[i]], call.args[i]->values());
         if (!diff.empty()) return "argument " + std::to_string(i + 1) + ": " + diff;
     }
     return "";

@@ -51,7 +51,7 @@ std::string check(const Call& call, const std::vector<std::vector<double>>& befo
             if (at >= static_cast<int64_t>(T.size())) return "accepted targets beyond the table";
             const int32_t t = truncToInt32(T[at]);
             if (t < 0 || t >= L) return "accepted a target outside the result";
-            S[t] = S[t] + share;
+            S[t] = fuzzrel::addInOrder(S[t], share);
         }
     }
     return fuzzrel::bitsDifference(S, out.values());
