@@ -101,13 +101,20 @@ inline float quieted(float x) {
 inline double firstNaNOr(double a, double result) { return a != a ? quieted(a) : result; }
 inline float firstNaNOr(float a, float result) { return a != a ? quieted(a) : result; }
 
+#if MEXKIT_ORDERED_ASM
+// a + b in the VEX encoding: only for code that runs where AVX does.
+inline double vexAdd(double a, double b) {
+    double sum;
+    __asm__("vaddsd %2, %1, %0" : "=x"(sum) : "x"(a), "xm"(b));
+    return sum;
+}
+#endif
+
 }  // namespace ordered_detail
 
 inline double addInOrder(double a, double b) {
 #if MEXKIT_ORDERED_ASM && defined(__AVX__)
-    double sum;
-    __asm__("vaddsd %2, %1, %0" : "=x"(sum) : "x"(a), "xm"(b));
-    return sum;
+    return ordered_detail::vexAdd(a, b);
 #elif MEXKIT_ORDERED_ASM
     __asm__("addsd %1, %0" : "+x"(a) : "xm"(b));
     return a;
@@ -154,9 +161,7 @@ MEXKIT_TARGET_AVX2 inline __m128 firstNaNOr(__m128 a, __m128 result) {
 // addInOrder for scalars inside functions built for AVX2: always VEX.
 MEXKIT_TARGET_AVX2 inline double addInOrderAvx2(double a, double b) {
 #if MEXKIT_ORDERED_ASM
-    double sum;
-    __asm__("vaddsd %2, %1, %0" : "=x"(sum) : "x"(a), "xm"(b));
-    return sum;
+    return ordered_detail::vexAdd(a, b);
 #else
     return ordered_detail::firstNaNOr(a, a + b);
 #endif

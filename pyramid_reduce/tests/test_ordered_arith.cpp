@@ -19,27 +19,33 @@ using mexkit_test::bitsOf;
 
 namespace {
 
-double doubleOf(uint64_t bits) {
-    double x;
+// The unsigned integer type of T's bits.
+template <typename T>
+using BitsOf = decltype(bitsOf(T()));
+
+template <typename T>
+T fromBits(BitsOf<T> bits) {
+    T x;
     std::memcpy(&x, &bits, sizeof x);
     return x;
 }
 
-float floatOf(uint32_t bits) {
-    float x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
+template <typename T>
+BitsOf<T> quietBit() {
+    return BitsOf<T>(1) << (std::numeric_limits<T>::digits - 2);
+}
+
+template <typename T>
+T quieted(T x) {
+    return fromBits<T>(bitsOf(x) | quietBit<T>());
 }
 
 // A NaN, signed or not, quiet or signalling, with a payload of its own.
-double nanDouble(bool negative, bool quiet, uint64_t payload) {
-    return doubleOf((negative ? 0x8000000000000000u : 0u) | 0x7ff0000000000000u |
-                    (quiet ? 0x0008000000000000u : 0u) | payload);
-}
-
-float nanFloat(bool negative, bool quiet, uint32_t payload) {
-    return floatOf((negative ? 0x80000000u : 0u) | 0x7f800000u | (quiet ? 0x00400000u : 0u) |
-                   payload);
+template <typename T>
+T nan(bool negative, bool quiet, unsigned payload) {
+    const BitsOf<T> signBit = ~(~BitsOf<T>(0) >> 1);
+    const BitsOf<T> infinity = bitsOf(std::numeric_limits<T>::infinity());
+    return fromBits<T>((negative ? signBit : 0) | infinity | (quiet ? quietBit<T>() : 0) | payload);
 }
 
 // Which result a pair must give.
@@ -51,37 +57,22 @@ struct Pair {
     Expect expect;
 };
 
-// Sixteen pairs each: four vectors of four lanes.
-std::vector<Pair<double>> doublePairs() {
-    const double inf = std::numeric_limits<double>::infinity();
-    const double qA = nanDouble(false, true, 0x1234), qB = nanDouble(true, true, 0x5678);
-    const double sA = nanDouble(true, false, 0x9abc), sB = nanDouble(false, false, 0xdef0);
+// Sixteen pairs: four vectors of four lanes.
+template <typename T>
+std::vector<Pair<T>> pairs() {
+    const T inf = std::numeric_limits<T>::infinity();
+    const T huge = std::numeric_limits<T>::max();
+    const T qA = nan<T>(false, true, 0x1234), qB = nan<T>(true, true, 0x5678);
+    const T sA = nan<T>(true, false, 0x1abc), sB = nan<T>(false, false, 0x2ef0);
     return {
         {qA, qB, kFirstQuieted}, {qB, qA, kFirstQuieted}, {sA, qB, kFirstQuieted},
         {qB, sA, kFirstQuieted}, {sA, sB, kFirstQuieted}, {sB, sA, kFirstQuieted},
-        {qA, 2.5, kFirstQuieted}, {-2.5, qB, kSecondQuieted}, {sB, -0.0, kFirstQuieted},
-        {inf, sA, kSecondQuieted}, {inf, -inf, kPlain}, {0.0, inf, kPlain},
-        {1.5, -0.25, kPlain}, {-0.0, 0.0, kPlain}, {0x1p1023, 0x1p1023, kPlain},
-        {-0.0, -0.0, kPlain},
+        {qA, T(2.5), kFirstQuieted}, {T(-2.5), qB, kSecondQuieted}, {sB, T(-0.0), kFirstQuieted},
+        {inf, sA, kSecondQuieted}, {inf, -inf, kPlain}, {T(0), inf, kPlain},
+        {T(1.5), T(-0.25), kPlain}, {T(-0.0), T(0), kPlain}, {huge, huge, kPlain},
+        {T(-0.0), T(-0.0), kPlain},
     };
 }
-
-std::vector<Pair<float>> floatPairs() {
-    const float inf = std::numeric_limits<float>::infinity();
-    const float qA = nanFloat(false, true, 0x1234), qB = nanFloat(true, true, 0x5678);
-    const float sA = nanFloat(true, false, 0x1abc), sB = nanFloat(false, false, 0x2ef0);
-    return {
-        {qA, qB, kFirstQuieted}, {qB, qA, kFirstQuieted}, {sA, qB, kFirstQuieted},
-        {qB, sA, kFirstQuieted}, {sA, sB, kFirstQuieted}, {sB, sA, kFirstQuieted},
-        {qA, 2.5f, kFirstQuieted}, {-2.5f, qB, kSecondQuieted}, {sB, -0.0f, kFirstQuieted},
-        {inf, sA, kSecondQuieted}, {inf, -inf, kPlain}, {0.0f, inf, kPlain},
-        {1.5f, -0.25f, kPlain}, {-0.0f, 0.0f, kPlain}, {0x1p127f, 0x1p127f, kPlain},
-        {-0.0f, -0.0f, kPlain},
-    };
-}
-
-double quieted(double x) { return doubleOf(bitsOf(x) | 0x0008000000000000u); }
-float quieted(float x) { return floatOf(bitsOf(x) | 0x00400000u); }
 
 // results[i] against what pair i must give. Plain pairs hold no two NaNs, so
 // the plain operation gives their result whichever way round it is formed.
@@ -114,8 +105,8 @@ const auto plainAdd = [](auto a, auto b) { return a + b; };
 const auto plainMul = [](auto a, auto b) { return a * b; };
 
 TEST(OrderedArith, ScalarFormsKeepTheFirstOperandsNaN) {
-    const std::vector<Pair<double>> d = doublePairs();
-    const std::vector<Pair<float>> f = floatPairs();
+    const std::vector<Pair<double>> d = pairs<double>();
+    const std::vector<Pair<float>> f = pairs<float>();
     const auto addD = [](double a, double b) { return mexkit::addInOrder(a, b); };
     const auto addF = [](float a, float b) { return mexkit::addInOrder(a, b); };
     const auto mulD = [](double a, double b) { return mexkit::mulInOrder(a, b); };
@@ -165,8 +156,8 @@ MEXKIT_TARGET_AVX2 std::vector<float> lanes4f(const std::vector<Pair<float>>& pa
 
 TEST(OrderedArith, Avx2FormsKeepTheFirstOperandsNaN) {
     if (!mexkit::cpuHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
-    const std::vector<Pair<double>> d = doublePairs();
-    const std::vector<Pair<float>> f = floatPairs();
+    const std::vector<Pair<double>> d = pairs<double>();
+    const std::vector<Pair<float>> f = pairs<float>();
     ASSERT_EQ(0u, d.size() % 4);
     ASSERT_EQ(0u, f.size() % 4);
     EXPECT_TRUE(followRule(d, vexScalarSums(d), plainAdd)) << "addInOrderAvx2(double)";

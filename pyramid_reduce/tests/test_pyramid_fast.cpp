@@ -10,6 +10,7 @@
 
 #include <cfloat>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "pyramid_reduce.h"
@@ -21,23 +22,19 @@ using mexkit_test::sameBits;
 
 namespace {
 
-// A NaN of random sign and payload, quiet or signalling.
-float randomNaNFloat(mexkit_test::Rng& rng) {
-    const uint32_t payload = static_cast<uint32_t>(rng.next()) & 0x003fffffu;
-    uint32_t bits = 0x7f800000u | (payload == 0 ? 1u : payload);
-    if (rng.below(2)) bits |= 0x00400000u;
-    if (rng.below(2)) bits |= 0x80000000u;
-    float x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
-double randomNaNDouble(mexkit_test::Rng& rng) {
-    const uint64_t payload = rng.next() & 0x0007ffffffffffffu;
-    uint64_t bits = 0x7ff0000000000000u | (payload == 0 ? 1u : payload);
-    if (rng.below(2)) bits |= 0x0008000000000000u;
-    if (rng.below(2)) bits |= 0x8000000000000000u;
-    double x;
+// A NaN of random sign and payload, quiet or signalling: all exponent bits
+// set, the fraction below the quiet bit random and not zero.
+template <typename T, typename Bits>
+T randomNaN(mexkit_test::Rng& rng) {
+    const int fractionBits = std::numeric_limits<T>::digits - 1;
+    const Bits quietBit = Bits(1) << (fractionBits - 1);
+    const Bits signBit = ~(~Bits(0) >> 1);
+    const Bits exponent = (~Bits(0) >> 1) & ~((Bits(1) << fractionBits) - 1);
+    const Bits payload = static_cast<Bits>(rng.next()) & (quietBit - 1);
+    Bits bits = exponent | (payload == 0 ? Bits(1) : payload);
+    if (rng.below(2)) bits |= quietBit;
+    if (rng.below(2)) bits |= signBit;
+    T x;
     std::memcpy(&x, &bits, sizeof x);
     return x;
 }
@@ -55,7 +52,7 @@ std::vector<float> testFloats(size_t count, uint64_t seed) {
         } else if (u < 0.05) {
             x = rng.below(2) ? FLT_MAX : -FLT_MAX;
         } else if (u < 0.09) {
-            x = randomNaNFloat(rng);
+            x = randomNaN<float, uint32_t>(rng);
         }
     }
     return v;
@@ -75,7 +72,7 @@ std::vector<double> testDoubles(size_t count, uint64_t seed) {
         if (u < 0.06) {
             x = specials[rng.below(10)];
         } else if (u < 0.10) {
-            x = randomNaNDouble(rng);
+            x = randomNaN<double, uint64_t>(rng);
         }
     }
     return v;
