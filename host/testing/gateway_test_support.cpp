@@ -29,6 +29,19 @@ std::vector<NamedArray> notRealDoubleArrays(const std::vector<size_t>& dims) {
     return arrays;
 }
 
+void forEachWrongClassArgument(const Arguments& valid,
+                               const std::function<void(const std::string& what, int position,
+                                                        const Arguments& args)>& check) {
+    for (size_t k = 0; k < valid.size(); ++k) {
+        const int position = static_cast<int>(k) + 1;
+        for (const NamedArray& wrong : notRealDoubleArrays(valid[k]->dims())) {
+            Arguments args = valid;
+            args[k] = &wrong.array;
+            check("argument " + std::to_string(position) + ": " + wrong.name, position, args);
+        }
+    }
+}
+
 ::testing::AssertionResult rejectedBeforeWork(const standin::CallResult& result,
                                               const std::string& id, bool readsData) {
     if (result.ok) return ::testing::AssertionFailure() << "the call succeeded; expected " << id;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,25 @@ struct NamedArray {
 // double array: single, int32, uint8, logical, char, cell, struct, function
 // handle, complex double and sparse double.
 std::vector<NamedArray> notRealDoubleArrays(const std::vector<size_t>& dims);
+
+using Arguments = std::vector<const standin::Array*>;
+
+// Calls check once for every argument of valid replaced in turn by each of
+// notRealDoubleArrays(that argument's dims), the other arguments left as they
+// are. position counts from 1; what names it and the class, e.g.
+// "argument 2: int32".
+void forEachWrongClassArgument(
+    const Arguments& valid,
+    const std::function<void(const std::string& what, int position, const Arguments& args)>& check);
+
+// A call a gateway must turn away and the error it must raise; readsData as
+// for rejectedBeforeWork.
+struct RejectedCall {
+    std::string what;
+    Arguments args;
+    std::string id;
+    bool readsData = false;
+};
 
 // Succeeds when the call failed with this id and a message before it took
 // scratch memory or created an array, and, unless readsData (errors about
