@@ -6,21 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "gateway_test_support.h"
 #include "standin.h"
 #include "test_support.h"
 
+using mexkit_test::rejectedBeforeWork;
 using mexkit_test::sameBits;
 using standin::Array;
-using standin::ClassId;
 using standin::MemoryEvent;
-using standin::Plugin;
 
 namespace {
 
-const Plugin& plugin() {
-    static Plugin p(standin::pluginPath("pyramidReduce"));
-    return p;
-}
+const standin::Plugin& plugin() { return mexkit_test::plugin("pyramidReduce"); }
 
 std::vector<double> singleRounded(const std::vector<double>& values) {
     std::vector<double> out;
@@ -126,47 +123,25 @@ TEST(PyramidReduceGateway, HostCallsAndScratchFollowTheDefinedOrder) {
 }
 
 TEST(PyramidReduceGateway, BadInputIsRejectedBeforeAnythingIsAllocated) {
-    Array single = Array::ofClass(ClassId::Single, {12, 12});
-    Array int32 = Array::ofClass(ClassId::Int32, {12, 12});
-    Array logical = Array::ofClass(ClassId::Logical, {12, 12});
-    Array text = Array::ofClass(ClassId::Char, {1, 5});
-    Array cell = Array::ofClass(ClassId::Cell, {1, 1});
-    Array record = Array::ofClass(ClassId::Struct, {1, 1});
-    Array complex = Array::ofClass(ClassId::Double, {12, 12}, true);
-    Array sparse = Array::ofClass(ClassId::Double, {12, 12}, false, true);
     Array cube = Array::doublesNd({12, 12, 3});
+    Array valid = Array::doubles(12, 12);
     Array huge = Array::unbacked({65536, 32768});
     Array hugeEmpty = Array::unbacked({size_t(1) << 32, 0});
-    const struct {
-        const char* what;
-        std::vector<const Array*> args;
-        const char* id;
-    } cases[] = {
+    const mexkit_test::RejectedCall cases[] = {
         {"no argument", {}, "pyramidReduce:notEnoughInputs"},
-        {"single", {&single}, "pyramidReduce:notRealDouble"},
-        {"int32", {&int32}, "pyramidReduce:notRealDouble"},
-        {"logical", {&logical}, "pyramidReduce:notRealDouble"},
-        {"char", {&text}, "pyramidReduce:notRealDouble"},
-        {"cell", {&cell}, "pyramidReduce:notRealDouble"},
-        {"struct", {&record}, "pyramidReduce:notRealDouble"},
-        {"complex", {&complex}, "pyramidReduce:notRealDouble"},
-        {"sparse", {&sparse}, "pyramidReduce:notRealDouble"},
         {"3-D", {&cube}, "pyramidReduce:notMatrix"},
         {"2^31 elements", {&huge}, "pyramidReduce:tooLarge"},
         {"2^32 rows, no columns", {&hugeEmpty}, "pyramidReduce:tooLarge"},
     };
     const size_t live = standin::liveArrays();
     for (const auto& c : cases) {
-        auto r = plugin().call(1, c.args);
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_EQ(r.id, c.id) << c.what << ": " << r.message;
-        EXPECT_FALSE(r.message.empty());
-        EXPECT_TRUE(r.memory.empty()) << c.what;
-        for (const std::string& call : r.hostCalls) {
-            EXPECT_NE(call, "mxCreateDoubleMatrix") << c.what;
-            EXPECT_NE(call, "mxGetPr") << c.what;
-        }
+        EXPECT_TRUE(rejectedBeforeWork(plugin().call(1, c.args), c.id, c.readsData)) << c.what;
     }
+    mexkit_test::forEachWrongClassArgument(
+        {&valid}, [](const std::string& what, int, const mexkit_test::Arguments& args) {
+            EXPECT_TRUE(rejectedBeforeWork(plugin().call(1, args), "pyramidReduce:notRealDouble"))
+                << what;
+        });
     EXPECT_EQ(standin::liveArrays(), live);
 }
 
