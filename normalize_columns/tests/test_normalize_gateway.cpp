@@ -7,21 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "gateway_test_support.h"
 #include "normalize_columns.h"
 #include "standin.h"
 #include "test_support.h"
 
+using mexkit_test::rejectedBeforeWork;
 using mexkit_test::sameBits;
 using standin::Array;
-using standin::ClassId;
-using standin::Plugin;
 
 namespace {
 
-const Plugin& plugin() {
-    static Plugin p(standin::pluginPath("normalizeColumns"));
-    return p;
-}
+const standin::Plugin& plugin() { return mexkit_test::plugin("normalizeColumns"); }
 
 std::vector<double> expectedOf(std::vector<double> values, int32_t rows, int32_t columns) {
     normalize_reference::normalizeByColumnSum(values.data(), rows, columns);
@@ -96,52 +93,28 @@ TEST(NormalizeColumnsGateway, EmptyArraysAreAccepted) {
     }
 }
 
+// Without the data pointer nothing can have been written.
 TEST(NormalizeColumnsGateway, BadInputIsRejectedBeforeAnythingIsWritten) {
-    Array single = Array::ofClass(ClassId::Single, {4, 4});
-    Array int32 = Array::ofClass(ClassId::Int32, {4, 4});
-    Array uint8 = Array::ofClass(ClassId::UInt8, {4, 4});
-    Array logical = Array::ofClass(ClassId::Logical, {4, 4});
-    Array text = Array::ofClass(ClassId::Char, {1, 5});
-    Array cell = Array::ofClass(ClassId::Cell, {1, 1});
-    Array record = Array::ofClass(ClassId::Struct, {1, 1});
-    Array handle = Array::ofClass(ClassId::Function, {1, 1});
-    Array complex = Array::ofClass(ClassId::Double, {4, 4}, true);
-    Array sparse = Array::ofClass(ClassId::Double, {4, 4}, false, true);
+    Array valid = Array::doubles(4, 4);
     Array huge = Array::unbacked({65536, 32768});
     Array hugeNd = Array::unbacked({1024, 1024, 2048});
     Array hugeEmpty = Array::unbacked({size_t(1) << 32, 0});
-    const struct {
-        const char* what;
-        std::vector<const Array*> args;
-        const char* id;
-    } cases[] = {
+    const mexkit_test::RejectedCall cases[] = {
         {"no argument", {}, "normalizeColumns:notEnoughInputs"},
-        {"single", {&single}, "normalizeColumns:notRealDouble"},
-        {"int32", {&int32}, "normalizeColumns:notRealDouble"},
-        {"uint8", {&uint8}, "normalizeColumns:notRealDouble"},
-        {"logical", {&logical}, "normalizeColumns:notRealDouble"},
-        {"char", {&text}, "normalizeColumns:notRealDouble"},
-        {"cell", {&cell}, "normalizeColumns:notRealDouble"},
-        {"struct", {&record}, "normalizeColumns:notRealDouble"},
-        {"function handle", {&handle}, "normalizeColumns:notRealDouble"},
-        {"complex", {&complex}, "normalizeColumns:notRealDouble"},
-        {"sparse", {&sparse}, "normalizeColumns:notRealDouble"},
         {"2^31 elements", {&huge}, "normalizeColumns:tooLarge"},
         {"2^31 elements, 3-D", {&hugeNd}, "normalizeColumns:tooLarge"},
         {"2^32 rows, no columns", {&hugeEmpty}, "normalizeColumns:tooLarge"},
     };
     const size_t live = standin::liveArrays();
     for (const auto& c : cases) {
-        auto r = plugin().call(0, c.args);
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_EQ(r.id, c.id) << c.what << ": " << r.message;
-        EXPECT_FALSE(r.message.empty()) << c.what;
-        // Without the data pointer nothing can have been written.
-        EXPECT_FALSE(called(r, "mxGetPr")) << c.what;
-        EXPECT_TRUE(r.memory.empty()) << c.what;
+        EXPECT_TRUE(rejectedBeforeWork(plugin().call(0, c.args), c.id, c.readsData)) << c.what;
     }
+    mexkit_test::forEachWrongClassArgument({&valid}, [](const std::string& what, int,
+                                                        const mexkit_test::Arguments& args) {
+        EXPECT_TRUE(rejectedBeforeWork(plugin().call(0, args), "normalizeColumns:notRealDouble"))
+            << what;
+    });
     EXPECT_EQ(standin::liveArrays(), live);
-
 }
 
 }  // namespace
