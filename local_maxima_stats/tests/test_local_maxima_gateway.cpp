@@ -6,24 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "gateway_test_support.h"
 #include "standin.h"
 #include "test_support.h"
 
 using mexkit_test::bitsOf;
+using mexkit_test::rejectedBeforeWork;
 using mexkit_test::sameBits;
 using standin::Array;
 using standin::ClassId;
-using standin::Plugin;
 
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-const Plugin& plugin() {
-    static Plugin p(standin::pluginPath("localMaximaStats"));
-    return p;
-}
+const standin::Plugin& plugin() { return mexkit_test::plugin("localMaximaStats"); }
 
 // The 5 x 5 array whose four maxima sum to 1 row by row (2 down the columns).
 Array scanOrderArray() {
@@ -163,44 +161,15 @@ TEST(LocalMaximaGateway, InputsAreUnchanged) {
 TEST(LocalMaximaGateway, BadInputIsRejectedBeforeAnythingIsReadOrCreated) {
     Array good = Array::doubles(4, 4);
     Array t = Array::scalar(0);
-    Array single = Array::ofClass(ClassId::Single, {4, 4});
-    Array int32 = Array::ofClass(ClassId::Int32, {4, 4});
-    Array logical = Array::ofClass(ClassId::Logical, {4, 4});
-    Array text = Array::ofClass(ClassId::Char, {1, 5});
-    Array cell = Array::ofClass(ClassId::Cell, {1, 1});
-    Array record = Array::ofClass(ClassId::Struct, {1, 1});
-    Array handle = Array::ofClass(ClassId::Function, {1, 1});
-    Array complex = Array::ofClass(ClassId::Double, {4, 4}, true);
-    Array sparse = Array::ofClass(ClassId::Double, {4, 4}, false, true);
-    Array complexT = Array::ofClass(ClassId::Double, {1, 1}, true);
-    Array singleT = Array::ofClass(ClassId::Single, {1, 1});
-    Array sparseT = Array::ofClass(ClassId::Double, {1, 1}, false, true);
     Array empty = Array::doubles(0, 0);
     Array emptyRow = Array::doubles(1, 0);
     Array emptyColumns = Array::doubles(0, 3);
     Array cube = Array::doublesNd({4, 4, 2});
     Array huge = Array::unbacked({65536, 32768});
     Array hugeEmpty = Array::unbacked({size_t(1) << 32, 0});
-    const struct {
-        const char* what;
-        std::vector<const Array*> args;
-        const char* id;
-    } cases[] = {
+    const mexkit_test::RejectedCall cases[] = {
         {"no argument", {}, "localMaximaStats:notEnoughInputs"},
         {"no threshold", {&good}, "localMaximaStats:notEnoughInputs"},
-        {"single A", {&single, &t}, "localMaximaStats:notRealDouble"},
-        {"int32 A", {&int32, &t}, "localMaximaStats:notRealDouble"},
-        {"logical A", {&logical, &t}, "localMaximaStats:notRealDouble"},
-        {"char A", {&text, &t}, "localMaximaStats:notRealDouble"},
-        {"cell A", {&cell, &t}, "localMaximaStats:notRealDouble"},
-        {"struct A", {&record, &t}, "localMaximaStats:notRealDouble"},
-        {"function handle A", {&handle, &t}, "localMaximaStats:notRealDouble"},
-        {"complex A", {&complex, &t}, "localMaximaStats:notRealDouble"},
-        {"sparse A", {&sparse, &t}, "localMaximaStats:notRealDouble"},
-        {"complex t", {&good, &complexT}, "localMaximaStats:notRealDouble"},
-        {"single t", {&good, &singleT}, "localMaximaStats:notRealDouble"},
-        {"cell t", {&good, &cell}, "localMaximaStats:notRealDouble"},
-        {"sparse t", {&good, &sparseT}, "localMaximaStats:notRealDouble"},
         {"0 x 0 t", {&good, &empty}, "localMaximaStats:emptyArgument"},
         {"1 x 0 t", {&good, &emptyRow}, "localMaximaStats:emptyArgument"},
         {"0 x 3 t", {&good, &emptyColumns}, "localMaximaStats:emptyArgument"},
@@ -211,16 +180,15 @@ TEST(LocalMaximaGateway, BadInputIsRejectedBeforeAnythingIsReadOrCreated) {
     const size_t live = standin::liveArrays();
     for (int nlhs : {0, 3}) {
         for (const auto& c : cases) {
-            auto r = plugin().call(nlhs, c.args);
-            EXPECT_FALSE(r.ok) << c.what;
-            EXPECT_EQ(r.id, c.id) << c.what << ": " << r.message;
-            EXPECT_FALSE(r.message.empty()) << c.what;
-            EXPECT_TRUE(r.memory.empty()) << c.what;
-            for (const std::string& call : r.hostCalls) {
-                EXPECT_NE(call, "mxCreateDoubleMatrix") << c.what;
-                EXPECT_NE(call, "mxGetPr") << c.what;
-            }
+            EXPECT_TRUE(rejectedBeforeWork(plugin().call(nlhs, c.args), c.id, c.readsData))
+                << c.what << ", nlhs " << nlhs;
         }
+        mexkit_test::forEachWrongClassArgument(
+            {&good, &t}, [nlhs](const std::string& what, int, const mexkit_test::Arguments& args) {
+                EXPECT_TRUE(
+                    rejectedBeforeWork(plugin().call(nlhs, args), "localMaximaStats:notRealDouble"))
+                    << what << ", nlhs " << nlhs;
+            });
     }
     EXPECT_EQ(standin::liveArrays(), live);
 }
