@@ -6,21 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "gateway_test_support.h"
 #include "pairwise_weights.h"
 #include "standin.h"
 #include "test_support.h"
 
+using mexkit_test::rejectedBeforeWork;
 using mexkit_test::sameBits;
 using standin::Array;
-using standin::ClassId;
-using standin::Plugin;
 
 namespace {
 
-const Plugin& plugin() {
-    static Plugin p(standin::pluginPath("pairwiseWeights"));
-    return p;
-}
+const standin::Plugin& plugin() { return mexkit_test::plugin("pairwiseWeights"); }
 
 const std::vector<std::string> kDefinedCalls = {"mxGetPr", "mxGetM", "mxGetPr", "mxGetPr",
                                                 "mxGetPr"};
@@ -150,6 +147,7 @@ TEST(PairwiseWeightsGateway, ArgumentsPassedTwice) {
     }
 }
 
+// No data pointer is fetched before the checks, so R cannot have been written.
 TEST(PairwiseWeightsGateway, BadInputIsRejectedBeforeAnythingIsWritten) {
     const std::vector<double> start = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     Array v3 = Array::column({1, 2, 3});
@@ -162,54 +160,30 @@ TEST(PairwiseWeightsGateway, BadInputIsRejectedBeforeAnythingIsWritten) {
     Array big = Array::unbacked({46341, 1});      // N*N = 2147488281 >= 2^31
     Array huge = Array::unbacked({size_t(1) << 32, 1});
     Array largestOk = Array::unbacked({46340, 0});  // N*N < 2^31, but no elements
-    Array single = Array::ofClass(ClassId::Single, {3, 3});
-    Array int32 = Array::ofClass(ClassId::Int32, {3, 3});
-    Array logical = Array::ofClass(ClassId::Logical, {3, 3});
-    Array text = Array::ofClass(ClassId::Char, {3, 3});
-    Array cell = Array::ofClass(ClassId::Cell, {3, 3});
-    Array record = Array::ofClass(ClassId::Struct, {1, 1});
-    Array handle = Array::ofClass(ClassId::Function, {1, 1});
-    Array complex = Array::ofClass(ClassId::Double, {3, 3}, true);
-    Array sparse = Array::ofClass(ClassId::Double, {3, 3}, false, true);
-
-    struct Case {
-        std::string what;
-        std::vector<const Array*> args;
-        std::string reason;
+    const mexkit_test::RejectedCall cases[] = {
+        {"no argument", {}, "pairwiseWeights:notEnoughInputs"},
+        {"three arguments", {&v3, &W3, &R3}, "pairwiseWeights:notEnoughInputs"},
+        {"v with rows but no elements", {&noElements, &W3, &R3, &mode1},
+         "pairwiseWeights:tooShort"},
+        {"W with N*N - 1 elements", {&v3, &short8, &R3, &mode1}, "pairwiseWeights:tooShort"},
+        {"R with N*N - 1 elements", {&v3, &W3, &short8, &mode1}, "pairwiseWeights:tooShort"},
+        {"empty mode", {&v3, &W3, &R3, &empty}, "pairwiseWeights:emptyArgument"},
+        {"46341 rows", {&big, &W3, &R3, &mode1}, "pairwiseWeights:tooLarge"},
+        {"2^32 rows", {&huge, &W3, &R3, &mode1}, "pairwiseWeights:tooLarge"},
+        {"46340 rows, no elements", {&largestOk, &W3, &R3, &mode1}, "pairwiseWeights:tooShort"},
     };
-    std::vector<Case> cases = {
-        {"no argument", {}, "notEnoughInputs"},
-        {"three arguments", {&v3, &W3, &R3}, "notEnoughInputs"},
-        {"v with rows but no elements", {&noElements, &W3, &R3, &mode1}, "tooShort"},
-        {"W with N*N - 1 elements", {&v3, &short8, &R3, &mode1}, "tooShort"},
-        {"R with N*N - 1 elements", {&v3, &W3, &short8, &mode1}, "tooShort"},
-        {"empty mode", {&v3, &W3, &R3, &empty}, "emptyArgument"},
-        {"46341 rows", {&big, &W3, &R3, &mode1}, "tooLarge"},
-        {"2^32 rows", {&huge, &W3, &R3, &mode1}, "tooLarge"},
-        {"46340 rows, no elements", {&largestOk, &W3, &R3, &mode1}, "tooShort"},
-    };
-    const Array* wrongKinds[] = {&single, &int32, &logical, &text, &cell,
-                                 &record, &handle, &complex, &sparse};
-    for (int position = 0; position < 4; ++position) {
-        for (const Array* bad : wrongKinds) {
-            std::vector<const Array*> args = {&v3, &W3, &R3, &mode1};
-            args[position] = bad;
-            cases.push_back({"argument " + std::to_string(position + 1) + " of another kind",
-                             args, "notRealDouble"});
-        }
-    }
     const size_t live = standin::liveArrays();
-    for (const Case& c : cases) {
-        auto r = plugin().call(0, c.args);
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_EQ(r.id, "pairwiseWeights:" + c.reason) << c.what << ": " << r.message;
-        EXPECT_FALSE(r.message.empty()) << c.what;
+    for (const auto& c : cases) {
+        EXPECT_TRUE(rejectedBeforeWork(plugin().call(0, c.args), c.id, c.readsData)) << c.what;
         EXPECT_EQ(R3.values(), start) << c.what << ": R changed by a rejected call";
-        EXPECT_TRUE(r.memory.empty()) << c.what;
-        for (const std::string& call : r.hostCalls) {
-            EXPECT_NE(call, "mxGetPr") << c.what << ": data fetched before the checks";
-        }
     }
+    mexkit_test::forEachWrongClassArgument(
+        {&v3, &W3, &R3, &mode1},
+        [&](const std::string& what, int, const mexkit_test::Arguments& args) {
+            EXPECT_TRUE(rejectedBeforeWork(plugin().call(0, args), "pairwiseWeights:notRealDouble"))
+                << what;
+            EXPECT_EQ(R3.values(), start) << what << ": R changed by a rejected call";
+        });
     EXPECT_EQ(standin::liveArrays(), live);
 }
 
