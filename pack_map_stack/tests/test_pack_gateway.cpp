@@ -5,21 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "gateway_test_support.h"
 #include "pack_cases.h"
 #include "standin.h"
 #include "test_support.h"
 
+using mexkit_test::rejectedBeforeWork;
 using mexkit_test::sameBits;
 using standin::Array;
-using standin::ClassId;
-using standin::Plugin;
 
 namespace {
 
-const Plugin& plugin() {
-    static Plugin p(standin::pluginPath("packMapStack"));
-    return p;
-}
+const standin::Plugin& plugin() { return mexkit_test::plugin("packMapStack"); }
 
 std::vector<double> iota(size_t count, double first) {
     std::vector<double> v(count);
@@ -100,13 +97,6 @@ TEST(PackMapStackGateway, BadInputIsRejectedBeforeAnythingIsCreated) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Array stack = Array::column(iota(24, 1));
     Array table = Array::doubles(2, 2, {4, 2, 3, 2});
-    Array single = Array::ofClass(ClassId::Single, {24, 1});
-    Array int32 = Array::ofClass(ClassId::Int32, {2, 2});
-    Array logical = Array::ofClass(ClassId::Logical, {2, 2});
-    Array text = Array::ofClass(ClassId::Char, {1, 4});
-    Array cell = Array::ofClass(ClassId::Cell, {1, 1});
-    Array complex = Array::ofClass(ClassId::Double, {2, 2}, true);
-    Array sparse = Array::ofClass(ClassId::Double, {24, 1}, false, true);
     Array oneColumn = Array::doubles(2, 1, {4, 2});
     Array noColumns = Array::doubles(2, 0);
     Array negative = Array::doubles(2, 2, {4, 2, 3, -1});
@@ -132,45 +122,43 @@ TEST(PackMapStackGateway, BadInputIsRejectedBeforeAnythingIsCreated) {
         std::vector<const Array*> args;
         const char* id;
         const char* mentions;  // part of the message that names the culprit
+        bool readsData;        // the error is about values the gateway had to read
     } cases[] = {
-        {"no argument", {}, "packMapStack:notEnoughInputs", ""},
-        {"one argument", {&stack}, "packMapStack:notEnoughInputs", ""},
-        {"single stack", {&single, &table}, "packMapStack:notRealDouble", "Argument 1"},
-        {"sparse stack", {&sparse, &table}, "packMapStack:notRealDouble", "Argument 1"},
-        {"char stack", {&text, &table}, "packMapStack:notRealDouble", "Argument 1"},
-        {"int32 table", {&stack, &int32}, "packMapStack:notRealDouble", "Argument 2"},
-        {"logical table", {&stack, &logical}, "packMapStack:notRealDouble", "Argument 2"},
-        {"cell table", {&stack, &cell}, "packMapStack:notRealDouble", "Argument 2"},
-        {"complex table", {&stack, &complex}, "packMapStack:notRealDouble", "Argument 2"},
-        {"one column", {&stack, &oneColumn}, "packMapStack:tableTooNarrow", ""},
-        {"no columns", {&stack, &noColumns}, "packMapStack:tableTooNarrow", ""},
-        {"negative", {&stack, &negative}, "packMapStack:badTable", "(2, 2)"},
-        {"-0.5", {&stack, &smallNegative}, "packMapStack:badTable", "(2, 1)"},
-        {"NaN", {&stack, &notANumber}, "packMapStack:badTable", "(2, 1)"},
-        {"Inf", {&stack, &infinite}, "packMapStack:badTable", "(1, 2)"},
-        {"-Inf", {&stack, &minusInfinite}, "packMapStack:badTable", "(1, 1)"},
-        {"a map of 2^31 or more", {&stack, &bigMap}, "packMapStack:tooLarge", "Map 2"},
-        {"a total of 2^31 or more", {&stack, &bigTotal}, "packMapStack:tooLarge", "Maps 1 to 2"},
-        {"K*S of 2^31 or more", {&stack, &bigStack}, "packMapStack:tooLarge", "2 blocks"},
-        {"stride beyond 32 bits", {&stack, &hugeStride}, "packMapStack:tooLarge", "Map 2"},
-        {"stack of 2^31", {&hugeStack, &table}, "packMapStack:tooLarge", "Argument 1"},
-        {"table of 2^31 rows", {&stack, &hugeTable}, "packMapStack:tooLarge", "Argument 2"},
-        {"map 2 short by one", {&stack17, &table}, "packMapStack:tooShort", "map 2"},
-        {"taller map short by one", {&stack10, &taller}, "packMapStack:tooShort", "map 2"},
-        {"wider map short by one", {&stack9, &wider}, "packMapStack:tooShort", "map 2"},
-        {"first map short", {&stack5, &first}, "packMapStack:tooShort", "map 1"},
+        {"no argument", {}, "packMapStack:notEnoughInputs", "", false},
+        {"one argument", {&stack}, "packMapStack:notEnoughInputs", "", false},
+        {"one column", {&stack, &oneColumn}, "packMapStack:tableTooNarrow", "", false},
+        {"no columns", {&stack, &noColumns}, "packMapStack:tableTooNarrow", "", false},
+        {"negative", {&stack, &negative}, "packMapStack:badTable", "(2, 2)", true},
+        {"-0.5", {&stack, &smallNegative}, "packMapStack:badTable", "(2, 1)", true},
+        {"NaN", {&stack, &notANumber}, "packMapStack:badTable", "(2, 1)", true},
+        {"Inf", {&stack, &infinite}, "packMapStack:badTable", "(1, 2)", true},
+        {"-Inf", {&stack, &minusInfinite}, "packMapStack:badTable", "(1, 1)", true},
+        {"a map of 2^31 or more", {&stack, &bigMap}, "packMapStack:tooLarge", "Map 2", true},
+        {"a total of 2^31 or more", {&stack, &bigTotal}, "packMapStack:tooLarge", "Maps 1 to 2",
+         true},
+        {"K*S of 2^31 or more", {&stack, &bigStack}, "packMapStack:tooLarge", "2 blocks", true},
+        {"stride beyond 32 bits", {&stack, &hugeStride}, "packMapStack:tooLarge", "Map 2", true},
+        {"stack of 2^31", {&hugeStack, &table}, "packMapStack:tooLarge", "Argument 1", false},
+        {"table of 2^31 rows", {&stack, &hugeTable}, "packMapStack:tooLarge", "Argument 2", false},
+        {"map 2 short by one", {&stack17, &table}, "packMapStack:tooShort", "map 2", true},
+        {"taller map short by one", {&stack10, &taller}, "packMapStack:tooShort", "map 2", true},
+        {"wider map short by one", {&stack9, &wider}, "packMapStack:tooShort", "map 2", true},
+        {"first map short", {&stack5, &first}, "packMapStack:tooShort", "map 1", true},
     };
     const size_t live = standin::liveArrays();
     for (const auto& c : cases) {
         auto r = plugin().call(1, c.args);
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_EQ(r.id, c.id) << c.what << ": " << r.message;
+        EXPECT_TRUE(rejectedBeforeWork(r, c.id, c.readsData)) << c.what;
         EXPECT_NE(r.message.find(c.mentions), std::string::npos) << c.what << ": " << r.message;
-        EXPECT_TRUE(r.memory.empty()) << c.what;
-        for (const std::string& call : r.hostCalls) {
-            EXPECT_NE(call, "mxCreateDoubleMatrix") << c.what;
-        }
     }
+    mexkit_test::forEachWrongClassArgument(
+        {&stack, &table},
+        [](const std::string& what, int position, const mexkit_test::Arguments& args) {
+            auto r = plugin().call(1, args);
+            EXPECT_TRUE(rejectedBeforeWork(r, "packMapStack:notRealDouble")) << what;
+            const std::string mentions = "Argument " + std::to_string(position);
+            EXPECT_NE(r.message.find(mentions), std::string::npos) << what << ": " << r.message;
+        });
     EXPECT_EQ(standin::liveArrays(), live);
 
     // One element more is enough in each of the short cases above.
