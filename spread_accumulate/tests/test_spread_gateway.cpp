@@ -6,24 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "gateway_test_support.h"
 #include "spread_accumulate.h"
 #include "standin.h"
 #include "test_support.h"
 
+using mexkit_test::rejectedBeforeWork;
 using mexkit_test::sameBits;
 using standin::Array;
-using standin::ClassId;
-using standin::Plugin;
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-const Plugin& plugin() {
-    static Plugin p(standin::pluginPath("spreadAccumulate"));
-    return p;
-}
+const standin::Plugin& plugin() { return mexkit_test::plugin("spreadAccumulate"); }
 
 // The worked example: row 0 spreads 6 over positions 0, 2, 2 and row 1
 // spreads 4 over position 2; its further columns are not read.
@@ -138,18 +135,12 @@ TEST(SpreadAccumulateGateway, RandomTablesMatchTheReference) {
 }
 
 // Every bad input is rejected with its id before the result is created, and
-// no array is left alive.
+// no array is left alive; only the errors that need the values of L and T
+// may come after their data was read.
 TEST(SpreadAccumulateGateway, BadInputIsRejectedBeforeTheResultIsCreated) {
     Array v = exampleValues();
     Array T = exampleTable();
     Array L4 = Array::scalar(4);
-    Array single = Array::ofClass(ClassId::Single, {2, 1});
-    Array int32 = Array::ofClass(ClassId::Int32, {2, 5});
-    Array logical = Array::ofClass(ClassId::Logical, {1, 1});
-    Array text = Array::ofClass(ClassId::Char, {1, 1});
-    Array cell = Array::ofClass(ClassId::Cell, {1, 1});
-    Array complex = Array::ofClass(ClassId::Double, {2, 5}, true);
-    Array sparse = Array::ofClass(ClassId::Double, {2, 1}, false, true);
     Array empty = Array::doubles(0, 0);
     Array zero = Array::scalar(0);
     Array nan = Array::scalar(kNaN);
@@ -165,48 +156,35 @@ TEST(SpreadAccumulateGateway, BadInputIsRejectedBeforeTheResultIsCreated) {
     Array bigPosition = Array::doubles(2, 5, {kNaN, kNaN, 3, 1, 0, 2, 2, -9, 4, -9});
     Array nanPosition = Array::doubles(2, 5, {kNaN, kNaN, 3, 1, 0, kNaN, 2, -9, 2, -9});
     Array negativePosition = Array::doubles(2, 5, {kNaN, kNaN, 3, 1, -1, 2, 2, -9, 2, -9});
-    const struct {
-        const char* what;
-        std::vector<const Array*> args;
-        const char* id;
-    } cases[] = {
+    const mexkit_test::RejectedCall cases[] = {
         {"no argument", {}, "spreadAccumulate:notEnoughInputs"},
         {"two arguments", {&v, &T}, "spreadAccumulate:notEnoughInputs"},
-        {"single values", {&single, &T, &L4}, "spreadAccumulate:notRealDouble"},
-        {"sparse values", {&sparse, &T, &L4}, "spreadAccumulate:notRealDouble"},
-        {"int32 table", {&v, &int32, &L4}, "spreadAccumulate:notRealDouble"},
-        {"complex table", {&v, &complex, &L4}, "spreadAccumulate:notRealDouble"},
-        {"cell table", {&v, &cell, &L4}, "spreadAccumulate:notRealDouble"},
-        {"logical length", {&v, &T, &logical}, "spreadAccumulate:notRealDouble"},
-        {"char length", {&v, &T, &text}, "spreadAccumulate:notRealDouble"},
         {"empty length", {&v, &T, &empty}, "spreadAccumulate:emptyArgument"},
-        {"NaN length", {&v, &T, &nan}, "spreadAccumulate:badLength"},
-        {"infinite length", {&v, &T, &inf}, "spreadAccumulate:badLength"},
-        {"negative length", {&v, &T, &minusOne}, "spreadAccumulate:badLength"},
-        {"length 2^31", {&v, &T, &tooLong}, "spreadAccumulate:badLength"},
+        {"NaN length", {&v, &T, &nan}, "spreadAccumulate:badLength", true},
+        {"infinite length", {&v, &T, &inf}, "spreadAccumulate:badLength", true},
+        {"negative length", {&v, &T, &minusOne}, "spreadAccumulate:badLength", true},
+        {"length 2^31", {&v, &T, &tooLong}, "spreadAccumulate:badLength", true},
         {"2^31 values", {&hugeValues, &T, &L4}, "spreadAccumulate:tooLarge"},
-        {"counts reach index 2^31", {&manyValues, &empty, &L4}, "spreadAccumulate:tooLarge"},
-        {"targets reach index 2^31", {&v, &reach, &L4}, "spreadAccumulate:tooLarge"},
-        {"empty table", {&v, &empty, &L4}, "spreadAccumulate:tooShort"},
-        {"no count column", {&v, &countsOnly, &L4}, "spreadAccumulate:tooShort"},
-        {"targets beyond the table", {&v, &shortRow, &L4}, "spreadAccumulate:tooShort"},
-        {"no values for counted rows", {&noValues, &T, &L4}, "spreadAccumulate:tooShort"},
-        {"position L", {&v, &bigPosition, &L4}, "spreadAccumulate:badPosition"},
-        {"NaN position", {&v, &nanPosition, &L4}, "spreadAccumulate:badPosition"},
-        {"position -1", {&v, &negativePosition, &L4}, "spreadAccumulate:badPosition"},
-        {"length 0 with counted rows", {&v, &T, &zero}, "spreadAccumulate:badPosition"},
+        {"counts reach index 2^31", {&manyValues, &empty, &L4}, "spreadAccumulate:tooLarge", true},
+        {"targets reach index 2^31", {&v, &reach, &L4}, "spreadAccumulate:tooLarge", true},
+        {"empty table", {&v, &empty, &L4}, "spreadAccumulate:tooShort", true},
+        {"no count column", {&v, &countsOnly, &L4}, "spreadAccumulate:tooShort", true},
+        {"targets beyond the table", {&v, &shortRow, &L4}, "spreadAccumulate:tooShort", true},
+        {"no values for counted rows", {&noValues, &T, &L4}, "spreadAccumulate:tooShort", true},
+        {"position L", {&v, &bigPosition, &L4}, "spreadAccumulate:badPosition", true},
+        {"NaN position", {&v, &nanPosition, &L4}, "spreadAccumulate:badPosition", true},
+        {"position -1", {&v, &negativePosition, &L4}, "spreadAccumulate:badPosition", true},
+        {"length 0 with counted rows", {&v, &T, &zero}, "spreadAccumulate:badPosition", true},
     };
     const size_t live = standin::liveArrays();
     for (const auto& c : cases) {
-        auto r = plugin().call(1, c.args);
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_EQ(r.id, c.id) << c.what << ": " << r.message;
-        EXPECT_FALSE(r.message.empty()) << c.what;
-        EXPECT_TRUE(r.memory.empty()) << c.what;
-        for (const std::string& call : r.hostCalls) {
-            EXPECT_NE(call, "mxCreateDoubleMatrix") << c.what;
-        }
+        EXPECT_TRUE(rejectedBeforeWork(plugin().call(1, c.args), c.id, c.readsData)) << c.what;
     }
+    mexkit_test::forEachWrongClassArgument({&v, &T, &L4}, [](const std::string& what, int,
+                                                             const mexkit_test::Arguments& args) {
+        EXPECT_TRUE(rejectedBeforeWork(plugin().call(1, args), "spreadAccumulate:notRealDouble"))
+            << what;
+    });
     EXPECT_EQ(standin::liveArrays(), live);
 }
 
