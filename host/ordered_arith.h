@@ -98,8 +98,15 @@ inline float quieted(float x) {
 }
 
 // result, or a quieted where a is a NaN: the rule written out.
-inline double firstNaNOr(double a, double result) { return a != a ? quieted(a) : result; }
-inline float firstNaNOr(float a, float result) { return a != a ? quieted(a) : result; }
+inline double firstNaNOr(double a, double result) {
+    if (a == a) return result;
+    return quieted(a);
+}
+
+inline float firstNaNOr(float a, float result) {
+    if (a == a) return result;
+    return quieted(a);
+}
 
 #if MEXKIT_ORDERED_ASM
 // a + b in the VEX encoding: only for code that runs where AVX does.
