@@ -520,9 +520,13 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
     if (listValues > kListValues) listValues = kListValues;
 
     const int32_t interiorRows = rows - 2;
-    // Room for a quarter of a row plus a margin: random data has about one
-    // maximum in five elements. Bands of at least four rows use the lists.
-    const int32_t perRow = (columns - 2) / 4 + 16;
+    // Band height from room for 9/40 of a row plus a margin: random data has
+    // about one maximum in five elements. The band's lists then share the
+    // whole buffer, so a row's list gets more room than this (about a
+    // quarter of a row on the square arrays) and rounding the band height down to
+    // whole vectors of four rows costs less of it. Bands of at least four
+    // rows use the lists.
+    const int32_t perRow = (columns - 2) / 40 * 9 + 16;
     int32_t listRows = listValues / (perRow + 4);
     if (listRows > maxBandRows) listRows = maxBandRows;
     if (listRows > kMaxListRows) listRows = kMaxListRows;

@@ -37,8 +37,9 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
 // - Lists: a pass down the columns appends every maximum to a list for its
 //   row, in column order; a second pass adds the lists row after row. The
 //   lists live in a fixed buffer on the stack (kListValues doubles), which
-//   bounds the band height: room is made for a quarter of each row as
-//   maxima. A band whose maxima do not fit is taken again by the mask path.
+//   bounds the band height: the height leaves room for 9/40 of each row as
+//   maxima, and the band's rows then split the whole buffer between them.
+//   A band whose maxima do not fit is taken again by the mask path.
 // - Mask: a pass down the columns records which elements are maxima in a bit
 //   mask on the stack (one 64-bit word per band row and 64 columns); a second
 //   pass fetches the maxima again row by row. Bands are as tall as the mask
