@@ -53,7 +53,7 @@ namespace local_maxima_fast {
 
 constexpr int32_t kMaxBandRows = 64;     // rows per band
 constexpr int32_t kMaxListRows = 64;     // rows per band of lists
-constexpr int32_t kMaskWords = 8192;     // 64 KiB of mask on the stack
+constexpr int32_t kMaskWords = 16384;    // 128 KiB of mask on the stack
 constexpr int32_t kListValues = 16384;   // 128 KiB of lists on the stack
 
 // avx2 selects the AVX2 kernels; it is ignored (portable kernels) where they
