@@ -56,6 +56,11 @@ namespace {
 // of a column is a short run of cache lines a whole column away from the
 // previous one, which the hardware prefetchers do not follow.
 constexpr int32_t kPrefetchColumns = 6;
+// The same for the vector list kernel on bands of at most kShortBandRows
+// rows: a short band has few lines per column in flight, so it can look
+// further ahead.
+constexpr int32_t kShortBandRows = 16;
+constexpr int32_t kShortBandPrefetchColumns = 10;
 
 inline void prefetchRun(const double* first, int32_t count) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -339,14 +344,16 @@ MEXKIT_TARGET_AVX2 void listBandAvx2(const ListBand& band) {
     const int32_t groups = bandRows / 4;
     const int32_t vectorRows = groups * 4;
     const __m256d t = _mm256_set1_pd(threshold);
+    const int32_t prefetchColumns =
+        bandRows <= kShortBandRows ? kShortBandPrefetchColumns : kPrefetchColumns;
     for (int32_t b = 0; b < bandRows; ++b) counts[b] = 0;
     const int32_t jEnd = columns - 1;
     int32_t j = 1;
     for (; j + 4 <= jEnd; j += 4) {
         const double* c0 = data + static_cast<ptrdiff_t>(j) * M + r0;
-        if (j + kPrefetchColumns + 3 < columns) {
+        if (j + prefetchColumns + 3 < columns) {
             for (int q = 0; q < 4; ++q) {
-                const double* ahead = c0 + (kPrefetchColumns + q) * M - 1;
+                const double* ahead = c0 + (prefetchColumns + q) * M - 1;
                 for (int32_t k = 0; k < bandRows + 2; k += 8) {
                     _mm_prefetch(reinterpret_cast<const char*>(ahead + k), _MM_HINT_T0);
                 }
