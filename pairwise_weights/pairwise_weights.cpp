@@ -244,7 +244,12 @@ bool needsReferenceOrder(const double* v, const double* W, const double* R, int3
     return overlapsV || (overlapsW && r0 != w0);
 }
 
-void computePortable(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
+namespace {
+
+// The fast paths share their guard and mode switch; Kernels supplies the
+// column loops of one instruction set.
+template <typename Kernels>
+void computeWith(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
     if (N <= 0 || mode < 1 || mode > 4) return;
     if (needsReferenceOrder(v, W, R, N)) {
         pairwise_reference::computePairwiseWeights(v, W, R, N, mode);
@@ -253,42 +258,51 @@ void computePortable(const double* v, const double* W, double* R, int32_t N, int
     const ptrdiff_t n = N;
     switch (mode) {
         case 1:
-            portableColumns<1>(v, W, R, n);
+            Kernels::template columns<1>(v, W, R, n);
             break;
         case 2:
-            portableColumns<2>(v, W, R, n);
+            Kernels::template columns<2>(v, W, R, n);
             break;
         case 3:
-            portableLogColumns(v, W, R, n);
+            Kernels::logColumns(v, W, R, n);
             break;
         default:
-            portableColumns<4>(v, W, R, n);
+            Kernels::template columns<4>(v, W, R, n);
             break;
     }
 }
 
+struct PortableKernels {
+    template <int Mode>
+    static void columns(const double* v, const double* W, double* R, ptrdiff_t n) {
+        portableColumns<Mode>(v, W, R, n);
+    }
+    static void logColumns(const double* v, const double* W, double* R, ptrdiff_t n) {
+        portableLogColumns(v, W, R, n);
+    }
+};
+
+#if MEXKIT_HAVE_AVX2_PATH
+struct Avx2Kernels {
+    template <int Mode>
+    static void columns(const double* v, const double* W, double* R, ptrdiff_t n) {
+        avx2Columns<Mode>(v, W, R, n);
+    }
+    static void logColumns(const double* v, const double* W, double* R, ptrdiff_t n) {
+        avx2LogColumns(v, W, R, n);
+    }
+};
+#endif
+
+}  // namespace
+
+void computePortable(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
+    computeWith<PortableKernels>(v, W, R, N, mode);
+}
+
 void computeAvx2(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
 #if MEXKIT_HAVE_AVX2_PATH
-    if (N <= 0 || mode < 1 || mode > 4) return;
-    if (needsReferenceOrder(v, W, R, N)) {
-        pairwise_reference::computePairwiseWeights(v, W, R, N, mode);
-        return;
-    }
-    const ptrdiff_t n = N;
-    switch (mode) {
-        case 1:
-            avx2Columns<1>(v, W, R, n);
-            break;
-        case 2:
-            avx2Columns<2>(v, W, R, n);
-            break;
-        case 3:
-            avx2LogColumns(v, W, R, n);
-            break;
-        default:
-            avx2Columns<4>(v, W, R, n);
-            break;
-    }
+    computeWith<Avx2Kernels>(v, W, R, N, mode);
 #else
     computePortable(v, W, R, N, mode);
 #endif
