@@ -1,4 +1,4 @@
-function ok = build_modules(outdir)
+function ok = build_modules(outdir, host)
 %BUILD_MODULES  Compile the six modules for the running host.
 %   BUILD_MODULES compiles pyramidReduce, packMapStack, localMaximaStats,
 %   normalizeColumns, pairwiseWeights and spreadAccumulate with the host's own
@@ -9,6 +9,10 @@ function ok = build_modules(outdir)
 %   is all a session needs.
 %
 %   BUILD_MODULES(OUTDIR) builds into OUTDIR instead.
+%   BUILD_MODULES(OUTDIR, HOST), HOST 'Octave' or 'MATLAB', builds with that
+%   host's front end whichever host runs; the default is the running host.
+%   The tests use it to run the MATLAB build inside Octave against a stand-in
+%   of mex (tests/mex_standin); a real build needs the running host's own.
 %   OK = BUILD_MODULES(...) returns true when every module was built.
 %
 %   The modules are built with exact floating point (no contraction into
@@ -31,12 +35,18 @@ function ok = build_modules(outdir)
              'spreadAccumulate', 'spread_accumulate'};
   hostdir = fullfile(root, 'host');
   shared = {fullfile(hostdir, 'version_export.cpp'), fullfile(hostdir, 'cpu_dispatch.cpp')};
-  inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-  if inOctave
-    host = 'Octave';
-  else
-    host = 'MATLAB';
+  if nargin < 2 || isempty(host)
+    if exist('OCTAVE_VERSION', 'builtin') ~= 0
+      host = 'Octave';
+    else
+      host = 'MATLAB';
+    end
   end
+  if ~any(strcmp(host, {'Octave', 'MATLAB'}))
+    error('build_modules:badHost', 'HOST must be ''Octave'' or ''MATLAB''; got ''%s''.', ...
+          char(host));
+  end
+  inOctave = strcmp(host, 'Octave');
   fprintf('Building %d modules for %s into %s\n', size(modules, 1), host, outdir);
   built = false(1, size(modules, 1));
   for k = 1:size(modules, 1)
