@@ -17,15 +17,24 @@ function ok = build_modules(outdir, host)
 %
 %   The modules are built with exact floating point (no contraction into
 %   fused multiply-add), as C++17, against the 32-bit compatible array API
-%   in MATLAB.
+%   in MATLAB. In MATLAB the flags follow the C++ compiler that mex is set
+%   up with (mex -setup C++): Microsoft Visual C++ 2017 or later, MinGW-w64,
+%   GCC or Xcode's Clang.
 %
 %   See also Contents.
   root = fileparts(mfilename('fullpath'));
   if nargin < 1 || isempty(outdir)
     outdir = fullfile(root, 'toolbox');
   end
-  if ~exist(outdir, 'dir')
-    mkdir(outdir);
+  if nargin < 2 || isempty(host)
+    if exist('OCTAVE_VERSION', 'builtin') ~= 0
+      host = 'Octave';
+    else
+      host = 'MATLAB';
+    end
+  end
+  if ~ischar(host) || ~any(strcmp(host, {'Octave', 'MATLAB'}))
+    error('build_modules:badHost', 'HOST must be ''Octave'' or ''MATLAB''.');
   end
   modules = {'pyramidReduce',    'pyramid_reduce'; ...
              'packMapStack',     'pack_map_stack'; ...
@@ -34,20 +43,22 @@ function ok = build_modules(outdir, host)
              'pairwiseWeights',  'pairwise_weights'; ...
              'spreadAccumulate', 'spread_accumulate'};
   hostdir = fullfile(root, 'host');
-  shared = {fullfile(hostdir, 'version_export.cpp'), fullfile(hostdir, 'cpu_dispatch.cpp')};
-  if nargin < 2 || isempty(host)
-    if exist('OCTAVE_VERSION', 'builtin') ~= 0
-      host = 'Octave';
-    else
-      host = 'MATLAB';
-    end
+  shared = {fullfile(hostdir, 'cpu_dispatch.cpp')};
+  if strcmp(host, 'Octave')
+    % mkoctfile links no version export of its own: the project's goes in.
+    shared{end + 1} = fullfile(hostdir, 'version_export.cpp');
+    what = host;
+  else
+    % MATLAB's mex compiles and links its own version file, which defines
+    % mexfilerequiredapiversion; a second definition would fail the link.
+    config = mex.getCompilerConfigurations('C++', 'Selected');
+    flags = matlabFlags(config);
+    what = sprintf('%s (%s)', host, config.Name);
   end
-  if ~any(strcmp(host, {'Octave', 'MATLAB'}))
-    error('build_modules:badHost', 'HOST must be ''Octave'' or ''MATLAB''; got ''%s''.', ...
-          char(host));
+  if ~exist(outdir, 'dir')
+    mkdir(outdir);
   end
-  inOctave = strcmp(host, 'Octave');
-  fprintf('Building %d modules for %s into %s\n', size(modules, 1), host, outdir);
+  fprintf('Building %d modules for %s into %s\n', size(modules, 1), what, outdir);
   built = false(1, size(modules, 1));
   for k = 1:size(modules, 1)
     name = modules{k, 1};
@@ -60,10 +71,10 @@ function ok = build_modules(outdir, host)
     end
     sources = [sources, shared];
     includes = {['-I' hostdir], ['-I' dir_]};
-    if inOctave
+    if strcmp(host, 'Octave')
       [status, output] = buildOctave(name, sources, includes, outdir);
     else
-      [status, output] = buildMatlab(name, sources, includes, outdir);
+      [status, output] = buildMatlab(name, sources, includes, flags, outdir);
     end
     if status == 0
       copyfile(fullfile(dir_, [name '.m']), fullfile(outdir, [name '.m']));
@@ -93,18 +104,65 @@ function [status, output] = buildOctave(name, sources, includes, outdir)
   setenv('CXXFLAGS', old);
 end
 
-function [status, output] = buildMatlab(name, sources, includes, outdir)
-  if ispc
-    flags = 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise /fp:contract-';
-  else
-    flags = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-fast-math -fvisibility=hidden';
-  end
+function [status, output] = buildMatlab(name, sources, includes, flags, outdir)
   try
-    output = evalc(['mex(''-compatibleArrayDims'', ''-DMEXKIT_HOST_MATLAB'', flags, ' ...
+    output = evalc(['mex(''-compatibleArrayDims'', ''-DMEXKIT_HOST_MATLAB'', flags{:}, ' ...
                     'includes{:}, ''-outdir'', outdir, ''-output'', name, sources{:})']);
     status = 0;
   catch err
     status = 1;
     output = err.message;
+  end
+end
+
+function flags = matlabFlags(config)
+% The mex variable assignments that make the compiler mex is set up with
+% build C++17 without contracting a multiplication and an addition into one
+% fused operation. Each compiler family reads its own variable: Microsoft
+% Visual C++ reads COMPFLAGS, the GNU and Clang drivers (MinGW-w64 included)
+% read CXXFLAGS. The flags are appended, so they win over the defaults.
+  if isempty(config)
+    error('build_modules:noCompiler', ...
+          'mex has no C++ compiler set up; run mex -setup C++ and then build_modules again.');
+  end
+  gnuFlags = '-std=c++17 -ffp-contract=off -fno-fast-math';
+  shortName = lower(config.ShortName);
+  if strcmp(config.Manufacturer, 'Microsoft')
+    % Visual C++: /std:c++17 exists from Visual Studio 2017 version 15.3.
+    % /fp:precise keeps the source's operations and their rounding, but
+    % before Visual Studio 2022 it allows contraction into fused multiply-
+    % add; /fp:strict is the documented way to rule it out there. From 2022
+    % (version 17) /fp:precise contracts only when /fp:contract is given, and
+    % /fp:contract has no negative form, so it is simply left out.
+    major = sscanf(config.Version, '%d', 1);
+    if ~isempty(major) && major < 15
+      error('build_modules:oldCompiler', ...
+            ['mex is set up with %s (version %s); the modules need C++17, which ' ...
+             'Visual Studio 2017 version 15.3 or later provides (/std:c++17).'], ...
+            config.Name, config.Version);
+    end
+    if ~isempty(major) && major >= 17
+      fp = '/fp:precise';
+    else
+      fp = '/fp:strict';
+    end
+    flags = {['COMPFLAGS=$COMPFLAGS /std:c++17 ' fp]};
+  elseif strcmp(config.Manufacturer, 'GNU') && ~isempty(strfind(shortName, 'mingw'))
+    % MinGW-w64: the GNU flags; hidden visibility means nothing for a
+    % Windows DLL (exports are marked dllexport). -static links the GCC and
+    % C++ runtimes (and winpthreads) into the plug-in, so that it loads
+    % without the MinGW DLLs on the user's PATH; MATLAB's own libraries are
+    % still linked through their import libraries.
+    flags = {['CXXFLAGS=$CXXFLAGS ' gnuFlags], 'LDFLAGS=$LDFLAGS -static'};
+  elseif strcmp(config.Manufacturer, 'GNU') || strcmp(config.Manufacturer, 'Apple') ...
+         || ~isempty(strfind(shortName, 'clang'))
+    % GCC (Linux) and Xcode's Clang (macOS). Clang contracts by default, GCC
+    % does outside ISO modes: -ffp-contract=off is needed for both.
+    flags = {['CXXFLAGS=$CXXFLAGS ' gnuFlags ' -fvisibility=hidden']};
+  else
+    error('build_modules:unknownCompiler', ...
+          ['mex is set up with %s (%s), for which build_modules has no exact-arithmetic ' ...
+           'flags; set up Microsoft Visual C++, MinGW-w64, GCC or Xcode Clang with ' ...
+           'mex -setup C++.'], config.Name, config.Manufacturer);
   end
 end

@@ -1,0 +1,150 @@
+% build_modules' MATLAB branch, run inside Octave against the stand-in of
+% MATLAB's mex in mex_standin/ (see mex_standin/mex.m for what it models).
+%
+% For the configurations the stand-in compiles (g++, and Clang++ for Xcode's
+% Clang), the built plug-ins must: land where -outdir and -output said;
+% define mexfilerequiredapiversion once, the stand-in's own, giving the
+% release and the 32-bit array API; carry C++17 and no contraction in the
+% flags every object was compiled with; have been compiled with
+% MX_COMPAT_32 and MATLAB_MEX_FILE; and compute the known results. For the
+% Windows configurations, which it only records, the variables their
+% compiler reads must end with the expected flags.
+1;
+here = fileparts(mfilename('fullpath'));
+root = fileparts(here);
+standin = fullfile(here, 'mex_standin');
+addpath(root);
+warning('off', 'Octave:shadowed-function');
+addpath(standin);
+assert(strcmp(which('mex'), fullfile(standin, 'mex.m')), 'the stand-in mex is not first on the path');
+global MEX_STANDIN
+confirm_recursive_rmdir(false);
+names = {'pyramidReduce', 'packMapStack', 'localMaximaStats', 'normalizeColumns', ...
+         'pairwiseWeights', 'spreadAccumulate'};
+
+function text = shell(cmd)
+  [status, text] = system(cmd);
+  assert(status == 0, '%s failed with status %d:\n%s', cmd, status, text);
+end
+
+function value = lastOption(line, option)
+% Value of the last OPTION=VALUE in a command line ('' when absent): the one
+% the compiler obeys.
+  values = regexp(line, ['(?<=^|\s)' option '=(\S+)'], 'tokens');
+  if isempty(values)
+    value = '';
+  else
+    value = values{end}{1};
+  end
+end
+
+probeDir = tempname();
+mkdir(probeDir);
+probe = fullfile(probeDir, 'print_api_version');
+shell(sprintf('g++ -std=c++17 -o ''%s'' ''%s'' -ldl', probe, ...
+              fullfile(standin, 'print_api_version.cpp')));
+octLib = strtrim(mkoctfile('-p', 'OCTLIBDIR'));
+
+compilers = {'g++', 'Clang++'};
+if system('command -v clang++ >/dev/null 2>&1') != 0
+  compilers = {'g++'};
+  disp('note: clang++ not found, so the Clang++ configuration (Xcode''s Clang) is not compiled');
+end
+for compiler = compilers
+  printf('--- MATLAB branch with the stand-in''s %s configuration\n', compiler{1});
+  MEX_STANDIN = struct('compiler', compiler{1}, 'calls', {{}});
+  out = tempname();
+  % A fresh working folder shows whether anything lands outside -outdir.
+  work = tempname();
+  mkdir(work);
+  old = cd(work);
+  ok = build_modules(out, 'MATLAB');
+  cd(old);
+  assert(ok, 'build_modules (MATLAB branch, %s) did not build every module', compiler{1});
+  left = dir(work);
+  assert(isempty(setdiff({left.name}, {'.', '..'})), 'the build wrote into the working folder');
+  assert(numel(MEX_STANDIN.calls), numel(names));
+
+  for k = 1:numel(names)
+    call = MEX_STANDIN.calls{k};
+    plugin = fullfile(out, [names{k} '.mexa64']);
+    assert(strcmp(call.output, plugin), 'mex was asked for %s, expected %s', call.output, plugin);
+    assert(exist(plugin, 'file') == 2, '%s was not built', plugin);
+
+    % One definition of the version export, and it gives what the stand-in's
+    % version file stores for -compatibleArrayDims.
+    exported = strsplit(strtrim(shell(sprintf('nm -D --defined-only ''%s''', plugin))), "\n");
+    assert(nnz(! cellfun(@isempty, regexp(exported, ' mexfilerequiredapiversion$'))), 1);
+    assert(nnz(! cellfun(@isempty, regexp(exported, ' mexFunction$'))), 1);
+    version = strtrim(shell(sprintf('LD_LIBRARY_PATH=''%s'' ''%s'' ''%s''', octLib, probe, plugin)));
+    assert(version, '0x2019b 0x07000000');
+
+    % Defines on every compile, and the flags every object of the plug-in
+    % was compiled with: the last -std and -ffp-contract are the ones obeyed.
+    for c = 1:numel(call.compiles)
+      line = call.compiles{c};
+      for d = {'-DMX_COMPAT_32', '-DMATLAB_MEX_FILE', '-DMEXKIT_HOST_MATLAB'}
+        assert(! isempty(strfind(line, d{1})), '%s missing from %s', d{1}, line);
+      end
+    end
+    recorded = shell(sprintf('readelf -p .GCC.command.line ''%s''', plugin));
+    recorded = regexp(recorded, '\[\s*\w+\]\s+([^\n]+)', 'tokens');
+    recorded = unique(cellfun(@(t) t{1}, recorded, 'UniformOutput', false));
+    assert(numel(recorded) >= 1, 'no recorded compiler switches in %s', plugin);
+    for r = 1:numel(recorded)
+      assert(lastOption(recorded{r}, '-std'), 'c++17');
+      assert(lastOption(recorded{r}, '-ffp-contract'), 'off');
+      assert(! isempty(strfind(recorded{r}, '-fno-fast-math')), 'no -fno-fast-math in %s', recorded{r});
+    end
+  end
+
+  % The plug-ins load in Octave under the name Octave looks for.
+  for k = 1:numel(names)
+    copyfile(fullfile(out, [names{k} '.mexa64']), fullfile(out, [names{k} '.mex']));
+  end
+  check_modules_in(out);
+  rmdir(out, 's');
+  rmdir(work, 's');
+end
+rmdir(probeDir, 's');
+
+% Configurations the stand-in only records: the variable that compiler reads
+% must end with the flags, whatever it held before.
+printf('--- MATLAB branch with the Windows configurations (recorded, not compiled)\n');
+expected = {
+  'MSVCPP160',   'COMPFLAGS', '/c /GR /W3 /EHs /nologo /MD /std:c++17 /fp:strict';
+  'MSVCPP170',   'COMPFLAGS', '/c /GR /W3 /EHs /nologo /MD /std:c++17 /fp:precise';
+  'mingw64-g++', 'CXXFLAGS',  '-fexceptions -fno-omit-frame-pointer -std=c++11 -std=c++17 -ffp-contract=off -fno-fast-math';
+  'mingw64-g++', 'LDFLAGS',   '-m64 -Wl,--no-undefined -static'};
+for e = 1:rows(expected)
+  MEX_STANDIN = struct('compiler', expected{e, 1}, 'calls', {{}});
+  out = tempname();
+  printed = evalc('ok = build_modules(out, ''MATLAB'');');
+  assert(! ok && numel(MEX_STANDIN.calls) == numel(names), ...
+         'expected six recorded calls for %s; build_modules printed:\n%s', expected{e, 1}, printed);
+  for k = 1:numel(names)
+    vars = MEX_STANDIN.calls{k}.vars;
+    assert(vars.(expected{e, 2}), expected{e, 3});
+  end
+  assert(! exist(fullfile(out, 'pyramidReduce.mexa64'), 'file'));
+  rmdir(out, 's');
+end
+
+% Set-ups with no exact-arithmetic flags to give are refused before any build.
+refused = {'none', 'build_modules:noCompiler';
+           'MSVCPP140', 'build_modules:oldCompiler';
+           'icl', 'build_modules:unknownCompiler'};
+for e = 1:rows(refused)
+  MEX_STANDIN = struct('compiler', refused{e, 1}, 'calls', {{}});
+  out = tempname();
+  id = '';
+  try
+    build_modules(out, 'MATLAB');
+  catch err
+    id = err.identifier;
+  end
+  assert(id, refused{e, 2});
+  assert(isempty(MEX_STANDIN.calls) && ! exist(out, 'dir'));
+end
+rmpath(standin);
+disp('build_modules MATLAB-branch test passed');
