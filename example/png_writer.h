@@ -1,5 +1,4 @@
-// A small PNG writer for 8-bit RGB pictures (stored, uncompressed deflate
-// blocks): enough for the example's figures, with no library to install.
+// The worked example's picture: an 8-bit RGB image, written as PNG by libpng.
 #ifndef MEXKIT_EXAMPLE_PNG_WRITER_H
 #define MEXKIT_EXAMPLE_PNG_WRITER_H
 
@@ -22,7 +21,8 @@ struct RgbImage {
     }
 };
 
-// Writes the image; returns false (with errno set by the stream) on failure.
-bool writePng(const std::string& path, const RgbImage& image);
+// Writes the image to path. Returns an empty string on success, otherwise
+// what went wrong (libpng's message).
+std::string writePng(const std::string& path, const RgbImage& image);
 
 #endif

@@ -3,7 +3,8 @@
 //
 //   worked_example [OUTDIR]           run the chain, write OUTDIR/inputs.bin,
 //                                     OUTDIR/standin_results.bin and
-//                                     OUTDIR/worked_example.png, print figures
+//                                     OUTDIR/worked_example.png (in a build
+//                                     with libpng), print figures
 //   worked_example --compare A B      check two result files agree bit for bit
 //
 // The chain: a 240 x 320 picture is reduced four times (pyramidReduce); the
@@ -21,7 +22,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#ifdef MEXKIT_EXAMPLE_HAVE_PNG
 #include "png_writer.h"
+#endif
 #include "results_file.h"
 #include "standin.h"
 
@@ -83,6 +86,7 @@ Matrix spatialWeights(size_t h, size_t w) {
     return m;
 }
 
+#ifdef MEXKIT_EXAMPLE_HAVE_PNG
 uint8_t gray(double x) {
     if (!(x > 0)) return 0;
     if (x >= 1) return 255;
@@ -94,6 +98,7 @@ bool isLocalMaximum(const Matrix& m, size_t r, size_t c, double t) {
     return v >= t && v >= m.at(r, c - 1) && v >= m.at(r, c + 1) && v >= m.at(r + 1, c) &&
            v >= m.at(r - 1, c);
 }
+#endif
 
 int compareFiles(const std::string& a, const std::string& b) {
     std::vector<NamedMatrix> x, y;
@@ -248,6 +253,7 @@ int run(const std::string& outdir) {
         return 1;
     }
 
+#ifdef MEXKIT_EXAMPLE_HAVE_PNG
     // Picture: the levels with their bright maxima in red; below, the
     // transition matrix and the coarse level's received shares.
     const int gap = 6;
@@ -289,12 +295,17 @@ int run(const std::string& outdir) {
                             gray(share), gray(share * 0.6), gray(1 - share));
         }
     const std::string png = outdir + "/worked_example.png";
-    if (!writePng(png, img)) {
-        std::fprintf(stderr, "cannot write %s\n", png.c_str());
+    const std::string error = writePng(png, img);
+    if (!error.empty()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", png.c_str(), error.c_str());
         return 1;
     }
     std::printf("wrote %s (%dx%d) and %s/standin_results.bin\n", png.c_str(), width, height,
                 outdir.c_str());
+#else
+    std::printf("wrote %s/standin_results.bin; no picture: this build has no libpng\n",
+                outdir.c_str());
+#endif
     return 0;
 }
 

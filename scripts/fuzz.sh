@@ -35,11 +35,7 @@ have_fuzzer() {
   return $rc
 }
 if ! have_fuzzer; then
-  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-    echo "==> installing clang and its libFuzzer runtime"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq clang libclang-rt-14-dev >/dev/null
-  fi
+  bash "$root/scripts/install_deps.sh" fuzz || true
   if ! have_fuzzer; then
     echo "fuzz: clang++ with -fsanitize=fuzzer is not available (Debian: clang libclang-rt-14-dev)" >&2
     exit 1

@@ -1,28 +1,42 @@
 #!/usr/bin/env bash
-# The main job: builds the modules and runs the worked example through the
-# stand-in host and, when octave-cli is present, through Octave; then checks
-# that the two hosts agree bit for bit. Writes its files to out/.
+# The main job: installs what is missing (scripts/install_deps.sh example),
+# builds the modules and the worked example (no tests, so no GoogleTest) in
+# build-example/, runs the example through the stand-in host and through
+# Octave, and checks that the two hosts agree bit for bit. Writes its files
+# to out/.
 # Usage: scripts/run_example.sh [OUTDIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build
+build=$root/build-example
 out=${1:-$root/out}
 jobs=$(nproc 2>/dev/null || echo 2)
 
+bash "$root/scripts/install_deps.sh" example
+
 echo "==> building in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
+mkdir -p "$build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMEXKIT_TESTS=OFF \
+      -DMEXKIT_OCTAVE=ON -DMEXKIT_EXAMPLE_PNG=ON >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log" >&2; echo "run_example: configuring $build failed (above)" >&2; exit 1; }
+cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 ||
+  { tail -n 40 "$build/build.log" >&2
+    echo "run_example: building $build failed (above; whole log in $build/build.log)" >&2; exit 1; }
+
+if ! command -v octave-cli >/dev/null 2>&1 || [ ! -f "$build/octave/pyramidReduce.mex" ]; then
+  echo "run_example: the Octave half needs octave-cli and the Octave plug-ins in $build/octave" \
+       "(Debian: octave liboctave-dev); expected scripts/install_deps.sh to have installed them" >&2
+  exit 1
+fi
 
 echo "==> worked example through the stand-in host"
 mkdir -p "$out"
 "$build/example/worked_example" "$out"
 
-if command -v octave-cli >/dev/null 2>&1 && [ -d "$build/octave" ]; then
-  echo "==> worked example through Octave"
-  octave-cli --no-gui --norc --quiet --no-window-system --eval \
-    "addpath('$build/octave'); addpath('$root/example'); worked_example('$out/inputs.bin', '$out/octave_results.bin');"
-  echo "==> comparing the two hosts"
-  "$build/example/worked_example" --compare "$out/standin_results.bin" "$out/octave_results.bin"
-else
-  echo "note: octave-cli not found; the Octave run is skipped"
-fi
+echo "==> worked example through Octave"
+octave-cli --no-gui --norc --quiet --no-window-system --eval \
+  "addpath('$build/octave'); addpath('$root/example'); worked_example('$out/inputs.bin', '$out/octave_results.bin');"
+
+echo "==> comparing the two hosts"
+"$build/example/worked_example" --compare "$out/standin_results.bin" "$out/octave_results.bin"
+
+# ---- the batch step goes here: after the Octave run and the comparison ----

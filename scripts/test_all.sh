@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite:
+# Installs what is missing (scripts/install_deps.sh test), then builds and
+# runs every test suite:
 #   1. the Release build, warnings as errors: the computations, the plug-ins
 #      through the stand-in host, and the Octave tests when octave-cli exists;
 #   2. the same stand-in tests again with the reference paths forced
@@ -12,9 +13,11 @@ prefix=${1:-$root/build}
 jobs=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n==> %s\n' "$*"; }
 
+bash "$root/scripts/install_deps.sh" test
+
 if ! command -v octave-cli >/dev/null 2>&1; then
   if [ -n "${CI:-}" ]; then
-    echo "octave-cli is missing; in CI the Octave tests must run (.ci/run installs Octave)." >&2
+    echo "octave-cli is missing; in CI the Octave tests must run (scripts/install_deps.sh test installs Octave)." >&2
     exit 1
   fi
   echo "note: octave-cli not found; the Octave tests are skipped" >&2

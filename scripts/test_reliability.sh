@@ -31,16 +31,11 @@ pass() { passed=$((passed + ${1:-1})); }
 fail() { failed=$((failed + ${2:-1})); failures+=("$1"); }
 step() { printf '\n==> [%ss] %s\n' "$(($(date +%s) - started))" "$*"; }
 
-# Tools a fresh Debian machine may lack; installed when running as root.
-need=()
-command -v octave-cli >/dev/null 2>&1 || need+=(octave)
-command -v valgrind >/dev/null 2>&1 || need+=(valgrind)
-# (scripts/fuzz.sh installs clang and its libFuzzer runtime itself.)
-if [ ${#need[@]} -gt 0 ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-  step "installing ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+# Tools a fresh Debian machine may lack, installed where that is possible
+# (scripts/fuzz.sh sees to clang and its libFuzzer runtime). Where it is not,
+# the parts that need them fail below.
+step "set-up"
+bash "$root/scripts/install_deps.sh" reliability || echo "reliability: set-up incomplete; continuing"
 
 # The modules this build has: the folders it was configured with (all when
 # none were named) that exist in the source tree.

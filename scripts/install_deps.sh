@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a group of the project's commands needs, when
+# they are missing. Used by scripts/run_example.sh, scripts/test_all.sh,
+# .ci/run and the reliability scripts; it can also be run by hand.
+# Usage: scripts/install_deps.sh GROUP...
+#   example      what scripts/run_example.sh needs: compilers, CMake, libpng,
+#                Octave with its MEX headers and its parallel package
+#   test         what scripts/test_all.sh needs: the example group, GoogleTest,
+#                clang with libFuzzer, valgrind, the cross compilers and the
+#                programs that run their output (wine, qemu)
+#   bench        what scripts/run_bench.sh needs: the compilers and Google Benchmark
+#   fuzz         clang with its libFuzzer and sanitizer runtimes
+#   reliability  Octave and valgrind
+# A package counts as present when dpkg lists it as installed or, for a
+# package that provides a program, when that program is on PATH. Missing
+# packages are installed with apt-get (apt-get update first) when running as
+# root or when sudo works without a password; otherwise the script prints the
+# one install command to run and exits with status 1. Nothing is fetched when
+# everything is present.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 GROUP...   (groups: example test bench fuzz reliability)" >&2
+  exit 2
+}
+[ $# -ge 1 ] || usage
+
+group_packages() {
+  case $1 in
+    example) echo cmake g++ make libpng-dev octave liboctave-dev octave-parallel ;;
+    fuzz) echo clang libclang-rt-14-dev ;;
+    reliability) echo octave valgrind ;;
+    test)
+      group_packages example
+      group_packages fuzz
+      group_packages reliability
+      echo libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu
+      ;;
+    bench) echo cmake g++ make libbenchmark-dev ;;
+    *)
+      echo "install_deps: unknown group '$1'; expected one of: example test bench fuzz reliability" >&2
+      exit 2
+      ;;
+  esac
+}
+
+# The program a package provides, for the packages that provide one.
+package_program() {
+  case $1 in
+    cmake) echo cmake ;;
+    g++) echo g++ ;;
+    make) echo make ;;
+    octave) echo octave-cli ;;
+    liboctave-dev) echo mkoctfile ;;
+    clang) echo clang++ ;;
+    valgrind) echo valgrind ;;
+    wine) echo wine ;;
+    qemu-user) echo qemu-aarch64 ;;
+    g++-aarch64-linux-gnu) echo aarch64-linux-gnu-g++ ;;
+    g++-mingw-w64-x86-64-posix) echo x86_64-w64-mingw32-g++-posix ;;
+  esac
+}
+
+have_dpkg=0
+command -v dpkg-query >/dev/null 2>&1 && have_dpkg=1
+
+present() {
+  local program
+  program=$(package_program "$1")
+  if [ -n "$program" ] && command -v "$program" >/dev/null 2>&1; then return 0; fi
+  [ "$have_dpkg" = 1 ] &&
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+}
+
+wanted=()
+for g in "$@"; do
+  group_packages "$g" >/dev/null  # an unknown group stops here
+  for p in $(group_packages "$g"); do
+    [[ " ${wanted[*]} " == *" $p "* ]] || wanted+=("$p")
+  done
+done
+
+missing=()
+for p in "${wanted[@]}"; do
+  present "$p" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "==> set-up ($*): the ${#wanted[@]} packages needed are present"
+  exit 0
+fi
+
+install_line="apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$have_dpkg" = 0 ] || ! command -v apt-get >/dev/null 2>&1; then
+  echo "install_deps: missing ${missing[*]} (Debian package names); this is not a Debian" \
+       "or Ubuntu system with apt-get, so install the equivalents with its package manager" >&2
+  exit 1
+fi
+
+if [ "$(id -u)" = 0 ]; then
+  as_root=()
+  how="as root"
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  as_root=(sudo -n)
+  how="through sudo"
+else
+  echo "install_deps: missing ${missing[*]}; installing needs root. Run:" >&2
+  echo "  sudo apt-get update && sudo $install_line" >&2
+  echo "then run this command again." >&2
+  exit 1
+fi
+
+log=$(mktemp "${TMPDIR:-/tmp}/mexkit-apt.XXXXXX")
+trap 'rm -f "$log"' EXIT
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=300)
+started=$(date +%s)
+echo "==> set-up ($*): installing ${missing[*]} with apt-get, $how"
+echo "    apt-get update"
+if ! "${apt[@]}" update >"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  echo "install_deps: apt-get update failed (output above); expected it to read the package lists" \
+       "of this machine's apt sources" >&2
+  exit 1
+fi
+echo "    $install_line (this can take a few minutes)"
+if ! "${apt[@]}" install --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  echo "install_deps: apt-get install failed (output above); expected the packages" \
+       "${missing[*]} to be available from this machine's apt sources" >&2
+  exit 1
+fi
+grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$log" | sed 's/^/    /' || true
+
+still=()
+for p in "${missing[@]}"; do present "$p" || still+=("$p"); done
+if [ ${#still[@]} -gt 0 ]; then
+  echo "install_deps: after apt-get install, still missing: ${still[*]}" >&2
+  exit 1
+fi
+echo "==> set-up ($*): installed in $(($(date +%s) - started)) s"
