@@ -82,9 +82,9 @@ grep -v 'build_modules' "$src/Contents.m" | sed -e :a -e '/^%[[:space:]]*$/{$d;N
   > "$pkg/inst/Contents.m"
 
 tarball="$out/mexkit-$version.tar.gz"
+echo "pack: mexkit $version ($date), ${#modules[@]} modules: ${modules[*]}; files:"
 ( cd "$stage" && find mexkit -type f | LC_ALL=C sort > files.txt &&
   tar --owner=0 --group=0 --numeric-owner --mtime="$date 00:00:00Z" \
       -czf "$tarball" -T files.txt &&
   sed 's/^/  /' files.txt )
-echo "pack: mexkit $version ($date), ${#modules[@]} modules: ${modules[*]}"
 echo "pack: wrote $tarball"

@@ -39,7 +39,7 @@ if changed=$(git -C "$root" status --porcelain 2>/dev/null) && [ -n "$changed" ]
   echo "note: packing uncommitted changes too ($(printf '%s\n' "$changed" | wc -l) paths differ from HEAD)"
 fi
 bash "$here/pack.sh" "$root" "$work/dist" > "$work/pack.log" || { cat "$work/pack.log"; fail "pack.sh failed"; }
-tail -n 2 "$work/pack.log"
+head -n 1 "$work/pack.log"; tail -n 1 "$work/pack.log"
 tarball=$(ls "$work"/dist/mexkit-*.tar.gz)
 version=${tarball##*/mexkit-}
 version=${version%.tar.gz}
