@@ -1,4 +1,5 @@
 % mexkit: fast, exact numeric modules for MATLAB and Octave
+% Version 1.0.0 18-Dec-2026
 %
 %   pyramidReduce    - Halve a 2-D array with a six-tap binomial low-pass filter.
 %   packMapStack     - Pack the valid regions of a padded map stack into one vector.

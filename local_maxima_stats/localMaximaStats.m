@@ -46,3 +46,28 @@
 %     % Added down the columns instead, the same four values would give 2.
 %
 %   See also max, nnz, pyramidReduce.
+
+%!test
+%! ## The maxima are added in row order: 1e16 + 1 - 1e16 + 1 gives 1.
+%! A = -1e17 * ones (5);
+%! A(2, 2) = 1e16;  A(2, 4) = 1;  A(4, 2) = -1e16;  A(4, 4) = 1;
+%! [m, n, s] = localMaximaStats (A, -2e16);
+%! assert ([m, n, s], [0.25, 4, 1]);
+%!test
+%! ## Comparisons are not strict: a flat interior counts whole.
+%! [m, n, s] = localMaximaStats (ones (4), 1);
+%! assert ([m, n, s], [1, 4, 4]);
+%! ## The mean is 0 unless the sum is positive.
+%! [m, n, s] = localMaximaStats (-ones (3), -5);
+%! assert ([m, n, s], [0, 1, -1]);
+%!test
+%! ## No interior, a threshold above every element, a NaN threshold: no maxima.
+%! [m, n, s] = localMaximaStats (ones (2, 10), 0);
+%! assert ([m, n, s], [0, 0, 0]);
+%! assert (localMaximaStats (ones (4), 2), 0);
+%! [m, n] = localMaximaStats (ones (4), NaN);
+%! assert ([m, n], [0, 0]);
+%!error id=localMaximaStats:notEnoughInputs localMaximaStats (ones (3))
+%!error id=localMaximaStats:notRealDouble localMaximaStats (int8 (ones (3)), 0)
+%!error id=localMaximaStats:emptyArgument localMaximaStats (ones (3), [])
+%!error id=localMaximaStats:notMatrix localMaximaStats (ones (3, 3, 2), 0)

@@ -62,3 +62,25 @@
 %     A(1)                       % still 1
 %
 %   See also sum, rdivide.
+
+%!test
+%! A = [1 5 1e16; 3 -2 1; 0 0 -1e16; 0 0 1];
+%! X = A;  X(1) = X(1);
+%! normalizeColumns (X);
+%! assert (X, [0.25 5/3 1e16; 0.75 -2/3 1; 0 0 -1e16; 0 0 1]);
+%! assert (A(1), 1);
+%!test
+%! ## A column that adds up to zero has the sum +0: IEEE quotients.
+%! X = [1 -1; -1 1; 0 0];
+%! normalizeColumns (X);
+%! assert (X, [Inf -Inf; -Inf Inf; NaN NaN]);
+%!test
+%! ## A rejected call leaves the array as it was.
+%! X = single ([1 2]);
+%! try
+%!   normalizeColumns (X);
+%! end_try_catch
+%! assert (X, single ([1 2]));
+%!error id=normalizeColumns:notEnoughInputs normalizeColumns ()
+%!error id=normalizeColumns:notRealDouble normalizeColumns (single ([1 2]))
+%!error id=normalizeColumns:notRealDouble normalizeColumns (sparse ([1 2]))

@@ -61,3 +61,21 @@
 %     v = packMapStack(stack, [4 3; 2 2]);    % v' is 1:16
 %
 %   See also pyramidReduce, reshape, vertcat.
+
+%!test
+%! stack = zeros (4, 3, 2);
+%! stack(:, :, 1) = reshape (1:12, 4, 3);
+%! stack(1:2, 1:2, 2) = [13 15; 14 16];
+%! assert (packMapStack (stack, [4 3; 2 2]), (1:16)');
+%!test
+%! ## A map with a zero count keeps its block: map 3 is read from block 3.
+%! assert (packMapStack (1:12, [2 2; 0 5; 1 1]), [1; 2; 3; 4; 9]);
+%! ## Fractional sizes: the length uses the product, the copy truncates.
+%! assert (packMapStack ([7 8 9], [1.5 1.5]), [7; 0]);
+%! assert (packMapStack ([], zeros (0, 2)), zeros (0, 1));
+%!error id=packMapStack:notEnoughInputs packMapStack (1:4)
+%!error id=packMapStack:notRealDouble packMapStack (single (1:4), [2 2])
+%!error id=packMapStack:tableTooNarrow packMapStack (1:4, [2; 2])
+%!error id=packMapStack:badTable packMapStack (1:4, [2 -1])
+%!error id=packMapStack:badTable packMapStack (1:4, [NaN 1])
+%!error id=packMapStack:tooShort packMapStack (1:3, [2 2])

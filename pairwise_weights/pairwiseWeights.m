@@ -61,3 +61,36 @@
 %     R                            % [0 1; 1 0]: |v(r) - v(c)|
 %
 %   See also abs, log, normalizeColumns.
+
+%!test
+%! v = [2; 3];
+%! R = zeros (2);
+%! pairwiseWeights (v, ones (2), R, 1);
+%! assert (R, [2 2; 3 3]);
+%! pairwiseWeights (v, ones (2), R, 2);
+%! assert (R, [0 1; 1 0]);
+%! pairwiseWeights (v, ones (2), R, 3);
+%! assert (R, [0, -log(2/3); log(3/2), 0]);
+%! pairwiseWeights (v, 2 * ones (2), R, 4);
+%! assert (R, [2/1e-12, 2/(1 + 1e-12); 2/(1 + 1e-12), 2/1e-12]);
+%!test
+%! ## The mode is truncated; a value that selects no mode leaves R unchanged.
+%! R = 7 * ones (2);
+%! for mode = [0, 5, -1, NaN, Inf]
+%!   pairwiseWeights ([2; 3], ones (2), R, mode);
+%!   assert (R, 7 * ones (2));
+%! endfor
+%! pairwiseWeights ([2; 3], ones (2), R, 1.9);
+%! assert (R, [2 2; 3 3]);
+%!test
+%! ## A rejected call writes nothing.
+%! R = 7 * ones (2);
+%! try
+%!   pairwiseWeights ([2; 3], ones (1, 3), R, 1);
+%! end_try_catch
+%! assert (R, 7 * ones (2));
+%!error id=pairwiseWeights:notEnoughInputs pairwiseWeights ([2; 3], ones (2), zeros (2))
+%!error id=pairwiseWeights:notRealDouble pairwiseWeights ([2; 3], ones (2), single (zeros (2)), 1)
+%!error id=pairwiseWeights:tooShort pairwiseWeights ([2; 3], ones (2), zeros (1, 3), 1)
+%!error id=pairwiseWeights:emptyArgument pairwiseWeights ([2; 3], ones (2), zeros (2), [])
+%!error id=pairwiseWeights:tooLarge pairwiseWeights (zeros (46341, 1), 1, 1, 1)

@@ -35,3 +35,21 @@
 %     B(1, :)                      % 23/26 2.5 4.5 6.5 8.5 263/26, in single
 %
 %   See also packMapStack, localMaximaStats, conv2.
+
+%!assert (pyramidReduce (repmat (0:11, 11, 1)),
+%!        repmat (double (single ([23/26 2.5 4.5 6.5 8.5 263/26])), 5, 1))
+%!assert (pyramidReduce (repmat ((0:10)', 1, 12)),
+%!        repmat (double (single ([23/26; 2.5; 4.5; 6.5; 261/31])), 1, 6))
+%!assert (pyramidReduce (0.1 * ones (11)), double (single (0.1)) * ones (5))
+%!test
+%! ## Fewer than 11 rows or columns: an exact copy, not rounded to single.
+%! A = 0.1 * ones (10, 100);
+%! assert (pyramidReduce (A), A);
+%! assert (pyramidReduce (A'), A');
+%! assert (size (pyramidReduce (zeros (0, 15))), [0 15]);
+%!assert (size (pyramidReduce (zeros (12, 13))), [6 6])
+%!assert (pyramidReduce ([1e40, zeros(1, 11); zeros(10, 12)])(1), Inf)
+%!error id=pyramidReduce:notEnoughInputs pyramidReduce ()
+%!error id=pyramidReduce:notRealDouble pyramidReduce (single (ones (12)))
+%!error id=pyramidReduce:notRealDouble pyramidReduce (complex (ones (12)))
+%!error id=pyramidReduce:notMatrix pyramidReduce (ones (12, 12, 2))

@@ -51,3 +51,20 @@
 %     S = spreadAccumulate(v, T, 4)  % [2; 0; 8; 0]
 %
 %   See also accumarray, packMapStack.
+
+%!assert (spreadAccumulate ([6; 4], [NaN 3 0 2 2; NaN 1 2 0 0], 4), [2; 0; 8; 0])
+%!test
+%! ## Counts and positions truncate toward zero; a row counted below 1 is
+%! ## skipped without reading its targets (99 would lie outside S).
+%! T = [0 2.7 3.9 -0.5 99; 0 0.5 99 99 99; 0 NaN 99 99 99];
+%! assert (spreadAccumulate ([10; 1; 1], T, 4), [5; 0; 0; 5]);
+%! ## A position named twice receives the share twice.
+%! assert (spreadAccumulate ([1; 2], [0 1 0 0; 0 2 0 0], 2), [3; 0]);
+%! assert (spreadAccumulate (zeros (0, 1), zeros (0, 3), 0), zeros (0, 1));
+%!error id=spreadAccumulate:notEnoughInputs spreadAccumulate (1, [0 1 0])
+%!error id=spreadAccumulate:notRealDouble spreadAccumulate (1, int8 ([0 1 0]), 1)
+%!error id=spreadAccumulate:emptyArgument spreadAccumulate (1, [0 1 0], [])
+%!error id=spreadAccumulate:badLength spreadAccumulate (1, [0 1 0], -1)
+%!error id=spreadAccumulate:badLength spreadAccumulate (1, [0 1 0], NaN)
+%!error id=spreadAccumulate:badPosition spreadAccumulate (1, [0 1 4], 4)
+%!error id=spreadAccumulate:tooShort spreadAccumulate (1, [0 2 0], 4)

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Assembles the Octave package mexkit-<version>.tar.gz from the source tree
+# SOURCE as its files are on disk, and prints every file it packs.
+# Usage: packaging/octave/pack.sh SOURCE OUTDIR
+#
+# Everything comes from the tree itself:
+#   version      project(mexkit VERSION x.y.z ...) in CMakeLists.txt
+#   date         the heading "## [x.y.z] - YYYY-MM-DD" in CHANGELOG.md
+#   modules      MEXKIT_MODULE_DIRS in CMakeLists.txt, and the NAME of each
+#                folder's mexkit_add_module call
+#   flags        the Octave branch of build_modules.m (the same mkoctfile
+#                build, so the same exact floating-point flags)
+# Contents.m must carry that version and date on its second line.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+die() { echo "pack: $*" >&2; exit 1; }
+
+[ $# -eq 2 ] || die "usage: pack.sh SOURCE OUTDIR"
+src=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+
+version=$(sed -n 's/^project(mexkit VERSION \([0-9][0-9.]*\)[ )].*/\1/p' "$src/CMakeLists.txt")
+[ -n "$version" ] || die "no 'project(mexkit VERSION x.y.z ...)' line in $src/CMakeLists.txt"
+
+date=$(sed -n "s/^## \[$(printf '%s' "$version" | sed 's/\./\\./g')\] - \([0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}\)\$/\1/p" \
+         "$src/CHANGELOG.md" | head -n 1)
+[ -n "$date" ] || die "CHANGELOG.md has no heading '## [$version] - YYYY-MM-DD' for the version in CMakeLists.txt"
+
+contents_line="% Version $version $(LC_ALL=C date -u -d "$date" +%d-%b-%Y)"
+found_line=$(sed -n 2p "$src/Contents.m")
+[ "$found_line" = "$contents_line" ] ||
+  die "Contents.m line 2 is '$found_line'; expected '$contents_line' (CMakeLists.txt and CHANGELOG.md)"
+
+dirs=$(awk '/^set\(MEXKIT_MODULE_DIRS/ { on = 1; sub(/^set\(MEXKIT_MODULE_DIRS/, "") }
+            on { line = $0; done = sub(/\).*/, "", line); printf "%s ", line; if (done) exit }' \
+           "$src/CMakeLists.txt")
+[ -n "${dirs// /}" ] || die "no 'set(MEXKIT_MODULE_DIRS ...)' list in $src/CMakeLists.txt"
+
+flags=$(sed -n "s/^ *setenv('CXXFLAGS', '\([^']*\)');.*/\1/p" "$src/build_modules.m")
+[ "$(printf '%s\n' "$flags" | grep -c .)" -eq 1 ] ||
+  die "expected one \"setenv('CXXFLAGS', '...')\" line (the Octave flags) in build_modules.m"
+for required in -std=c++17 -ffp-contract=off -fno-fast-math; do
+  case " $flags " in *" $required "*) ;; *) die "the Octave flags '$flags' lack $required" ;; esac
+done
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+pkg="$stage/mexkit"
+mkdir -p "$pkg/inst" "$pkg/src/host"
+
+modules=()
+{
+  printf 'MEXKIT_VERSION := %s\n' "$version"
+  printf 'MEXKIT_CXXFLAGS := %s\n' "$flags"
+} > "$pkg/src/mexkit.mk"
+for dir in $dirs; do
+  name=$(sed -n 's/^mexkit_add_module(NAME \([A-Za-z0-9_]*\).*/\1/p' "$src/$dir/CMakeLists.txt")
+  [ -n "$name" ] || die "no 'mexkit_add_module(NAME ...)' in $src/$dir/CMakeLists.txt"
+  [ -f "$src/$dir/$name.m" ] || die "module $name has no help file $dir/$name.m"
+  modules+=("$name")
+  mkdir -p "$pkg/src/$dir"
+  cp "$src/$dir"/*.cpp "$src/$dir"/*.h "$pkg/src/$dir/"
+  cp "$src/$dir/$name.m" "$pkg/inst/"
+  printf '%s_DIR := %s\n' "$name" "$dir" >> "$pkg/src/mexkit.mk"
+done
+printf 'MEXKIT_MODULES := %s\n' "${modules[*]}" >> "$pkg/src/mexkit.mk"
+cp "$src"/host/*.h "$src"/host/*.cpp "$pkg/src/host/"
+cp "$here/Makefile" "$pkg/src/Makefile"
+cp "$here/post_install.m" "$pkg/"
+
+sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" "$here/DESCRIPTION.in" > "$pkg/DESCRIPTION"
+cp "$src/LICENSE" "$pkg/COPYING"
+cp "$src/CHANGELOG.md" "$pkg/NEWS"
+{
+  echo "mexkit >> Fast, exact numeric MEX modules"
+  echo "Modules"
+  printf ' %s\n' "${modules[@]}"
+} > "$pkg/INDEX"
+# The package does not ship build_modules: drop its entry from the contents.
+grep -v 'build_modules' "$src/Contents.m" | sed -e :a -e '/^%[[:space:]]*$/{$d;N;ba' -e '}' \
+  > "$pkg/inst/Contents.m"
+
+tarball="$out/mexkit-$version.tar.gz"
+echo "pack: mexkit $version ($date), ${#modules[@]} modules: ${modules[*]}; files:"
+( cd "$stage" && find mexkit -type f | LC_ALL=C sort > files.txt &&
+  tar --owner=0 --group=0 --numeric-owner --mtime="$date 00:00:00Z" \
+      -czf "$tarball" -T files.txt &&
+  sed 's/^/  /' files.txt )
+echo "pack: wrote $tarball"

@@ -1,0 +1,91 @@
+% The Octave package as a user meets it. Called by test_package.sh with HOME
+% pointed at an empty folder:
+%   octave-cli --eval "test_package(tarball, version, testsdir)"
+% Installs the tarball with pkg install -local, loads the package, checks that
+% every module resolves to its built MEX file with its help beside it, runs
+% every module's %! tests, the help examples (tests/test_help_octave.m) and
+% pkg test, then unloads and uninstalls it and checks that nothing is left.
+function test_package (tarball, version, testsdir)
+  pkg ("install", "-local", tarball);
+  info = pkg ("list", "mexkit");
+  assert (numel (info) == 1, "pkg list shows no mexkit after pkg install");
+  pkgdir = info{1}.dir;
+  archprefix = info{1}.archprefix;
+  names = index_functions (fullfile (pkgdir, "packinfo", "INDEX"));
+  assert (! isempty (names), "the installed INDEX lists no functions");
+  printf ("installed mexkit %s in %s\n", info{1}.version, pkgdir);
+
+  pkg ("load", "mexkit");
+  v = ver ("mexkit");
+  assert (strcmp (v.Version, version), "ver gives version %s, expected %s", v.Version, version);
+  for k = 1:numel (names)
+    name = names{k};
+    file = which (name);
+    assert (strncmp (file, archprefix, numel (archprefix)) && strcmp (file(end-3:end), ".mex"), ...
+            "%s resolves to %s, not to a MEX file of the package", name, file);
+    assert (exist (fullfile (fileparts (file), [name ".m"]), "file") == 2, ...
+            "%s: no help file beside %s", name, file);
+    text = help (name);
+    assert (! isempty (strtrim (text)), "%s: help is empty", name);
+    assert (isempty (strfind (text, "%!")), "%s: the %%! tests show in its help", name);
+    [passed, total] = test (name, "quiet");
+    assert (total >= 3 && passed == total, "%s: %d of %d %%! tests pass", name, passed, total);
+    printf ("%-18s %s, %d of %d %%! tests pass\n", name, file(numel (archprefix) + 2:end), ...
+            passed, total);
+  end
+  run_help_tests (testsdir);
+
+  % pkg test runs the same blocks through Octave's test suite driver, which
+  % writes fntests.log into the current folder.
+  here = pwd ();
+  logdir = tempname ();
+  mkdir (logdir);
+  cd (logdir);
+  unwind_protect
+    report = evalc ('pkg ("test", "mexkit")');
+  unwind_protect_cleanup
+    cd (here);
+  end_unwind_protect
+  passes = regexp (report, 'PASS\s+(\d+)', 'tokens', 'once');
+  fails = regexp (report, 'FAIL\s+(\d+)', 'tokens', 'once');
+  assert (! isempty (passes) && str2double (passes{1}) > 0 ...
+          && (isempty (fails) || str2double (fails{1}) == 0), ...
+          "pkg test mexkit did not pass:\n%s", report);
+  printf ("pkg test mexkit: PASS %s\n", passes{1});
+  confirm_recursive_rmdir (false, "local");
+  rmdir (logdir, "s");
+
+  pkg ("unload", "mexkit");
+  for k = 1:numel (names)
+    assert (exist (names{k}) == 0, "%s is still found after pkg unload", names{k});
+  end
+  assert (isempty (strfind (path (), pkgdir)), "pkg unload left %s on the path", pkgdir);
+
+  % -local as for install: as root, pkg uninstall without it rewrites the
+  % global package list.
+  pkg ("uninstall", "-local", "mexkit");
+  assert (isempty (pkg ("list", "mexkit")), "pkg list still shows mexkit after pkg uninstall");
+  assert (! exist (pkgdir, "dir"), "pkg uninstall left %s", pkgdir);
+  assert (! exist (archprefix, "dir"), "pkg uninstall left %s", archprefix);
+  local_list = pkg ("local_list");
+  assert (! exist (local_list, "file") || isempty (strfind (fileread (local_list), "mexkit")), ...
+          "the package list %s still names mexkit", local_list);
+  printf ("unloaded and uninstalled\n");
+end
+
+function names = index_functions (file)
+  % Function names are the indented lines of an INDEX file.
+  text = fileread (file);
+  names = regexp (text, '^\s+(\S.*?)\s*$', 'tokens', 'lineanchors');
+  names = strsplit (strjoin (cellfun (@(t) t{1}, names, "UniformOutput", false), " "), " ");
+end
+
+function run_help_tests (testsdir)
+  % In a workspace of its own: the script defines variables of its own.
+  addpath (testsdir);
+  unwind_protect
+    test_help_octave;
+  unwind_protect_cleanup
+    rmpath (testsdir);
+  end_unwind_protect
+end
