@@ -8,7 +8,7 @@ function report = worked_example_batch(nPictures, nWorkers, varargin)
 %   error when they did not.
 %
 %   WORKED_EXAMPLE_BATCH(N, WORKERS) runs N pictures on WORKERS workers
-%   (default: nproc; pararrayfun uses no more than the cores and pictures).
+%   (default and most: one a core, and no more than N).
 %
 %   WORKED_EXAMPLE_BATCH(N, WORKERS, 'Picture', F) takes picture k from F(k),
 %   a 2-D double array (default: a deterministic synthetic picture per k).
@@ -42,6 +42,7 @@ function report = worked_example_batch(nPictures, nWorkers, varargin)
     error('worked_example_batch:workers', 'the number of workers must be a positive integer');
   end
   loadParallelPackage();
+  nWorkers = min([nWorkers, nproc(), nPictures]);   % as many as pararrayfun will start
 
   job = @runPicture;            % a handle to this file's function: the workers resolve it here
   run = @(k) job(k, source, keepAll);
@@ -66,7 +67,7 @@ function report = worked_example_batch(nPictures, nWorkers, varargin)
   printf('  starting the workers ... ');
   fflush(stdout);
   started = tic;
-  workerPids = pararrayfun(nWorkers, @(k) getpid(), 1:min(nWorkers, nPictures));
+  workerPids = pararrayfun(nWorkers, @(k) getpid(), 1:nWorkers);
   startSeconds = toc(started);
   printf('%.2f s (%d processes)\n', startSeconds, numel(unique(workerPids)));
 
