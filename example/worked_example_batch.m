@@ -229,9 +229,9 @@ function W = spatialWeights(h, w)
   persistent size_ cached
   if ! isequal(size_, [h w])
     n = h * w;
-    [i, j] = ndgrid(0:n - 1);
-    dr = mod(i, h) - mod(j, h);
-    dc = floor(i / h) - floor(j / h);
+    pixel = (0:n - 1)';
+    dr = mod(pixel, h) - mod(pixel, h)';
+    dc = floor(pixel / h) - floor(pixel / h)';
     cached = exp(-(dr .^ 2 + dc .^ 2) / 8);
     cached(1:n + 1:end) = 0;
     size_ = [h w];
