@@ -12,8 +12,8 @@ function report = worked_example_batch(nPictures, nWorkers, varargin)
 %
 %   WORKED_EXAMPLE_BATCH(N, WORKERS, 'Picture', F) takes picture k from F(k),
 %   a 2-D double array (default: a deterministic synthetic picture per k).
-%   F must be a named function or an anonymous function that calls only
-%   named functions: the workers are separate Octave sessions.
+%   F must be a function in a file on the path, or an anonymous function
+%   that calls only such functions: the workers are separate Octave sessions.
 %
 %   WORKED_EXAMPLE_BATCH(..., 'Keep', 'all') keeps every result of every
 %   picture (the struct of worked_example_pipeline) instead of the figures
@@ -25,6 +25,11 @@ function report = worked_example_batch(nPictures, nWorkers, varargin)
 %   parallelSeconds, speedup, speedupWithStart, identical, serial and
 %   parallel (N x 1 cells of per-picture results), pids (the worker process
 %   that computed each picture) and parentPid.
+%
+%   A picture that fails in either run raises worked_example_batch:pictureFailed
+%   with the picture, the process and the error; different bits raise
+%   worked_example_batch:differ; a session without the parallel package
+%   raises worked_example_batch:noParallel.
 %
 %   The modules keep no state and may run in any number of processes at
 %   once; the workers find them on the path of this session.
