@@ -12,70 +12,42 @@ function worked_example(inputs, results)
 %   coarse level every pair of pixels gets an affinity (pairwiseWeights, mode
 %   4), each column is made to sum to one (normalizeColumns), and every pixel
 %   spreads its value over its three most affine pixels (spreadAccumulate).
+%   The chain itself is worked_example_pipeline, which worked_example_batch
+%   runs over many pictures.
   in = readMatrices(inputs);
-  picture = in.picture;
-  W = in.weights;
   t = in.threshold;
-  out = {};
+  r = worked_example_pipeline(in.picture, in.weights, t);
+  levels = r.levels;
 
-  levels = {picture};
-  for k = 2:5
-    levels{k} = pyramidReduce(levels{k - 1});
-    out(end + 1, :) = {sprintf('level%d', k - 1), levels{k}};
-  end
+  out = [arrayfun(@(k) sprintf('level%d', k), 1:4, 'UniformOutput', false)', levels(2:5)'];
   printf('pyramidReduce: levels%s\n', sprintf(' %dx%d', cell2mat(cellfun(@size, levels, ...
          'UniformOutput', false)')'));
 
-  [R0, C0] = size(picture);
-  stack = zeros(R0, C0, 5);
-  table = zeros(5, 2);
-  for k = 1:5
-    [r, c] = size(levels{k});
-    stack(1:r, 1:c, k) = levels{k};
-    table(k, :) = [r c];
-  end
-  packed = packMapStack(stack, table);
-  out(end + 1, :) = {'packed', packed};
+  out(end + 1, :) = {'packed', r.packed};
   expected = cell2mat(cellfun(@(l) l(:), levels(:), 'UniformOutput', false));
-  printf('packMapStack: %d values, %s the levels one after another\n', numel(packed), ...
-         ifelse_(isequal(packed, expected), 'exactly', 'NOT'));
+  printf('packMapStack: %d values, %s the levels one after another\n', numel(r.packed), ...
+         ifelse_(isequal(r.packed, expected), 'exactly', 'NOT'));
 
-  stats = zeros(5, 3);
   for k = 1:5
-    [m, n, s] = localMaximaStats(levels{k}, t);
-    stats(k, :) = [m n s];
     printf('localMaximaStats: level %d: %4d maxima >= %.1f, mean %.6f, sum %.6f\n', k - 1, ...
-           n, t, m, s);
+           r.stats(k, 2), t, r.stats(k, 1), r.stats(k, 3));
   end
-  out(end + 1, :) = {'stats', stats};
+  out(end + 1, :) = {'stats', r.stats};
 
-  coarse = levels{5};
-  v = coarse(:);
-  n = numel(v);
-  A = zeros(n);
-  A(1) = A(1);                  % a private array: A is written in place
-  pairwiseWeights(v, W, A, 4);
-  normalizeColumns(A);
+  A = r.transition;
+  n = rows(A);
   out(end + 1, :) = {'transition', A};
   printf(['pairwiseWeights + normalizeColumns: %dx%d affinities, every column sums to 1 ' ...
           'within %.1e\n'], n, n, max(abs(sum(A, 1) - 1)));
 
-  T = zeros(n, 5);
-  for i = 1:n
-    col = A(:, i);
-    T(i, 1:2) = [i - 1, 3];
-    for k = 1:3
-      [~, j] = max(col);
-      T(i, 2 + k) = j - 1;
-      col(j) = -Inf;
-    end
-  end
-  votes = spreadAccumulate(v, T, n);
+  votes = r.votes;
   out(end + 1, :) = {'votes', votes};
+  coarse = levels{5};
   [best, top] = max(votes);
-  [r, c] = ind2sub(size(coarse), top);
+  [rb, cb] = ind2sub(size(coarse), top);
   printf(['spreadAccumulate: %d shares summed; total %.6f (input total %.6f); most chosen ' ...
-          'pixel (%d, %d) received %.4f\n'], 3 * n, sum(votes), sum(v), r - 1, c - 1, best);
+          'pixel (%d, %d) received %.4f\n'], 3 * n, sum(votes), sum(coarse(:)), rb - 1, ...
+         cb - 1, best);
 
   writeMatrices(results, out);
   printf('wrote %s\n', results);
