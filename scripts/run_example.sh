@@ -2,7 +2,8 @@
 # The main job: installs what is missing (scripts/install_deps.sh example),
 # builds the modules and the worked example (no tests, so no GoogleTest) in
 # build-example/, runs the example through the stand-in host and through
-# Octave, and checks that the two hosts agree bit for bit. Writes its files
+# Octave, checks that the two hosts agree bit for bit, then runs the chain
+# over a batch of pictures serially and on parallel workers. Writes its files
 # to out/.
 # Usage: scripts/run_example.sh [OUTDIR]
 set -euo pipefail
@@ -32,11 +33,19 @@ echo "==> worked example through the stand-in host"
 mkdir -p "$out"
 "$build/example/worked_example" "$out"
 
+# Folders reach Octave through the environment, not pasted into its code, so
+# that any folder name (quotes included) stays a folder name.
+export MEXKIT_EXAMPLE_MODULES=$build/octave MEXKIT_EXAMPLE_CODE=$root/example MEXKIT_EXAMPLE_OUT=$out
+octave_run() {
+  octave-cli --no-gui --norc --quiet --no-window-system --eval \
+    "addpath(getenv('MEXKIT_EXAMPLE_MODULES')); addpath(getenv('MEXKIT_EXAMPLE_CODE')); $1"
+}
+
 echo "==> worked example through Octave"
-octave-cli --no-gui --norc --quiet --no-window-system --eval \
-  "addpath('$build/octave'); addpath('$root/example'); worked_example('$out/inputs.bin', '$out/octave_results.bin');"
+octave_run "out = getenv('MEXKIT_EXAMPLE_OUT'); worked_example(fullfile(out, 'inputs.bin'), fullfile(out, 'octave_results.bin'));"
 
 echo "==> comparing the two hosts"
 "$build/example/worked_example" --compare "$out/standin_results.bin" "$out/octave_results.bin"
 
-# ---- the batch step goes here: after the Octave run and the comparison ----
+echo "==> batch: the chain over 48 pictures, serially and on parallel workers"
+octave_run "worked_example_batch();"
