@@ -32,6 +32,8 @@ if(MINGW)
   # A MATLAB user on Windows has no MinGW runtime: libstdc++, libgcc and
   # winpthread go into every plug-in, host library and program.
   add_link_options(-static)
+  # Messages are formatted by MinGW-w64's C99 printf, not the Microsoft one.
+  add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
   # The Windows ABI keeps the stack 16-byte aligned, and GCC does not realign
   # it for 32-byte AVX spills (its bug 54412): the assembler turns every
   # aligned vector move into an unaligned one, which is as fast on aligned
@@ -71,8 +73,10 @@ macro(mexkit_find_gtest)
       # Not the project's code: its warnings are no errors here.
       target_compile_options(gtest PRIVATE -Wno-error)
       target_compile_options(gtest_main PRIVATE -Wno-error)
-      add_library(GTest::gtest ALIAS gtest)
-      add_library(GTest::gtest_main ALIAS gtest_main)
+      if(NOT TARGET GTest::gtest)  # older sources name them gtest and gtest_main only
+        add_library(GTest::gtest ALIAS gtest)
+        add_library(GTest::gtest_main ALIAS gtest_main)
+      endif()
     endif()
   endif()
 endmacro()

@@ -17,8 +17,9 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 #include "png_writer.h"
@@ -127,7 +128,8 @@ int compareFiles(const std::string& a, const std::string& b) {
 }
 
 int run(const std::string& outdir) {
-    mkdir(outdir.c_str(), 0755);
+    std::error_code ignored;  // a folder that cannot be made shows when the files are written
+    std::filesystem::create_directories(outdir, ignored);
     const Plugin reduce(standin::pluginPath("pyramidReduce"));
     const Plugin pack(standin::pluginPath("packMapStack"));
     const Plugin maxima(standin::pluginPath("localMaximaStats"));

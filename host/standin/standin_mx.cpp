@@ -36,7 +36,7 @@ using standin::detail::trace;
 // An error of the array library itself, raised the way mexErrMsgIdAndTxt
 // raises a gateway's.
 #if defined(__GNUC__)
-__attribute__((noreturn, format(printf, 2, 3)))
+__attribute__((noreturn, format(MEXKIT_PRINTF_ARCHETYPE, 2, 3)))
 #endif
 void raiseHostError(const char* id, const char* format, ...) {
     char message[256];

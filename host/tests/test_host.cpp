@@ -127,6 +127,11 @@ TEST(Dispatch, ReferenceSettingIsHonoured) {
     EXPECT_EQ(mexkit::referenceForced(), set);
 #endif
     EXPECT_EQ(mexkit::useAvx2(), !mexkit::referenceForced() && mexkit::cpuHasAvx2());
+    // Set by the platform runs where the machine has AVX2, so that an
+    // emulator or loader that hid it could not pass for a run of the fast paths.
+    if (const char* expect = std::getenv("MEXKIT_EXPECT_AVX2")) {
+        EXPECT_EQ(mexkit::cpuHasAvx2(), std::string(expect) == "1") << "MEXKIT_EXPECT_AVX2=" << expect;
+    }
 }
 
 }  // namespace
