@@ -130,7 +130,8 @@ TEST(Dispatch, ReferenceSettingIsHonoured) {
     // Set by the platform runs where the machine has AVX2, so that an
     // emulator or loader that hid it could not pass for a run of the fast paths.
     if (const char* expect = std::getenv("MEXKIT_EXPECT_AVX2")) {
-        EXPECT_EQ(mexkit::cpuHasAvx2(), std::string(expect) == "1") << "MEXKIT_EXPECT_AVX2=" << expect;
+        EXPECT_EQ(mexkit::cpuHasAvx2(), std::string(expect) == "1")
+            << "MEXKIT_EXPECT_AVX2=" << expect;
     }
 }
 
