@@ -41,8 +41,9 @@ struct GatewayError {
     throw GatewayError{id, message};
 }
 
-// libmx raises its own errors the same way.
-const bool g_raiseInstalled = (standin::detail::setRaise(&throwGatewayError), true);
+// libmx raises its own errors the same way: installed when this library loads.
+[[maybe_unused]] const bool g_raiseInstalled =
+    (standin::detail::setRaise(&throwGatewayError), true);
 
 // The three things the loader needs of the platform's dynamic loader.
 #if defined(_WIN32)
@@ -86,7 +87,6 @@ extern "C" void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
 namespace standin {
 
 bool Plugin::open(std::string& error) {
-    (void)g_raiseInstalled;
     std::string why;
     handle_ = openLibrary(path_, why);
     if (handle_ == nullptr) {

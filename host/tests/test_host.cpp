@@ -76,6 +76,20 @@ TEST(StandinHost, AnErrorReachesTheCallerAndLeavesNothingBehind) {
     EXPECT_EQ(standin::liveArrays(), before);
 }
 
+TEST(StandinHost, AnErrorOfTheArrayLibraryReachesTheCallerLikeAGatewayError) {
+    // Raised inside libmx, thrown by libmex, unwound through both and the
+    // plug-in: the path a host error takes across the libraries.
+    Plugin p(fixture("good"));
+    Array action = Array::scalar(4);
+    const size_t before = standin::liveArrays();
+    auto r = p.call(1, {&action});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.id, "standin:negativeDimension");
+    EXPECT_EQ(r.message, "mxCreateDoubleMatrix was asked for a -1 x 2 array.");
+    EXPECT_EQ(r.scratchLeft, 1u);
+    EXPECT_EQ(standin::liveArrays(), before);
+}
+
 TEST(StandinHost, OffersMaxOfNlhsAndOneSlotsAndLogsMemoryInOrder) {
     Plugin p(fixture("good"));
     Array action = Array::scalar(2);
