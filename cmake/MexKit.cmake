@@ -6,11 +6,20 @@ set(MEXKIT_STANDIN_DIR ${CMAKE_BINARY_DIR}/standin)
 set(MEXKIT_OCTAVE_DIR ${CMAKE_BINARY_DIR}/octave)
 set(MEXKIT_MATLAB_DIR ${CMAKE_BINARY_DIR}/matlab)
 
-# File suffix MATLAB expects of a plug-in on this platform.
+# File suffix MATLAB expects of a plug-in on this platform. On macOS the
+# architecture is the one being built for: CMAKE_OSX_ARCHITECTURES when it
+# names one, otherwise the processor CMake runs on.
 if(WIN32)
   set(MEXKIT_MEX_SUFFIX .mexw64)
 elseif(APPLE)
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "arm64|aarch64")
+  set(_mexkit_arch "${CMAKE_OSX_ARCHITECTURES}")
+  if(NOT _mexkit_arch)
+    set(_mexkit_arch "${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  if(_mexkit_arch MATCHES ";")
+    message(FATAL_ERROR "MATLAB loads one architecture per plug-in file; set "
+            "CMAKE_OSX_ARCHITECTURES to arm64 or x86_64, not '${_mexkit_arch}'")
+  elseif(_mexkit_arch MATCHES "arm64|aarch64")
     set(MEXKIT_MEX_SUFFIX .mexmaca64)
   else()
     set(MEXKIT_MEX_SUFFIX .mexmaci64)
@@ -18,6 +27,62 @@ elseif(APPLE)
 else()
   set(MEXKIT_MEX_SUFFIX .mexa64)
 endif()
+
+if(MINGW)
+  # A MATLAB user on Windows has no MinGW runtime: libstdc++, libgcc and
+  # winpthread go into every plug-in, host library and program.
+  add_link_options(-static)
+  # Messages are formatted by MinGW-w64's C99 printf, not the Microsoft one.
+  add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
+  # The Windows ABI keeps the stack 16-byte aligned, and GCC does not realign
+  # it for 32-byte AVX spills (its bug 54412): the assembler turns every
+  # aligned vector move into an unaligned one, which is as fast on aligned
+  # data and cannot fault.
+  add_compile_options(-Wa,-muse-unaligned-vector-move)
+endif()
+if(WIN32)
+  # Windows finds libmx.dll and libmex.dll in the folder of the program that
+  # needs them: programs are built beside them and the plug-ins.
+  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${MEXKIT_STANDIN_DIR})
+endif()
+
+# Tests of a cross build run through CMAKE_CROSSCOMPILING_EMULATOR (wine,
+# qemu-aarch64); wine keeps its state in a prefix inside the build folder.
+set(MEXKIT_TEST_ENVIRONMENT "")
+if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
+  set(MEXKIT_TEST_ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+endif()
+
+# GoogleTest: the installed package for native builds; built from Debian's
+# sources (googletest package, /usr/src/googletest) with the project's own
+# compilers when cross compiling or when no installed package is found.
+set(MEXKIT_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
+macro(mexkit_find_gtest)
+  if(NOT TARGET GTest::gtest)
+    if(NOT CMAKE_CROSSCOMPILING)
+      find_package(GTest QUIET)
+    endif()
+    if(NOT TARGET GTest::gtest)
+      if(NOT EXISTS ${MEXKIT_GTEST_SOURCE_DIR}/CMakeLists.txt)
+        message(FATAL_ERROR "GoogleTest was not found, and the tests need it (MEXKIT_TESTS=ON). "
+                "Install it (Debian: libgtest-dev, or googletest for the sources in "
+                "/usr/src/googletest that cross builds use; scripts/install_deps.sh test "
+                "installs both), set MEXKIT_GTEST_SOURCE_DIR, or configure with "
+                "-DMEXKIT_TESTS=OFF to build the modules and the example alone.")
+      endif()
+      set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+      set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+      add_subdirectory(${MEXKIT_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+      # Not the project's code: its warnings are no errors here.
+      target_compile_options(gtest PRIVATE -Wno-error)
+      target_compile_options(gtest_main PRIVATE -Wno-error)
+      if(NOT TARGET GTest::gtest)  # older sources name them gtest and gtest_main only
+        add_library(GTest::gtest ALIAS gtest)
+        add_library(GTest::gtest_main ALIAS gtest_main)
+      endif()
+    endif()
+  endif()
+endmacro()
 
 function(mexkit_sanitize target)
   if(MEXKIT_SANITIZE)
@@ -30,7 +95,7 @@ endfunction()
 # ---------------------------------------------------------------------------
 # Octave: the same sources built against Octave's own mex.h and libraries.
 set(MEXKIT_HAVE_OCTAVE OFF)
-if(MEXKIT_OCTAVE)
+if(MEXKIT_OCTAVE AND NOT CMAKE_CROSSCOMPILING)
   find_program(MEXKIT_MKOCTFILE mkoctfile)
   find_program(MEXKIT_OCTAVE_CLI octave-cli)
   if(MEXKIT_MKOCTFILE AND MEXKIT_OCTAVE_CLI)
@@ -52,7 +117,7 @@ endif()
 # MATLAB: CMake's FindMatlab, 32-bit compatible array API, the project's own
 # version export (so MATLAB's c_mexapi_version is not linked in).
 set(MEXKIT_HAVE_MATLAB OFF)
-if(MEXKIT_MATLAB)
+if(MEXKIT_MATLAB AND NOT CMAKE_CROSSCOMPILING)
   find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
   if(Matlab_FOUND AND Matlab_MEX_LIBRARY AND Matlab_MX_LIBRARY)
     set(MEXKIT_HAVE_MATLAB ON)
@@ -153,7 +218,7 @@ function(mexkit_add_gtest)
   if(NOT MEXKIT_TESTS OR NOT TARGET mexkit_standin)
     return()
   endif()
-  find_package(GTest REQUIRED)
+  mexkit_find_gtest()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} mexkit_testing GTest::gtest_main)
   foreach(p IN LISTS T_PLUGINS)
@@ -162,6 +227,9 @@ function(mexkit_add_gtest)
   mexkit_sanitize(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES LABELS standin)
+  if(MEXKIT_TEST_ENVIRONMENT)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${MEXKIT_TEST_ENVIRONMENT}")
+  endif()
 endfunction()
 
 # mexkit_add_octave_test(NAME name SCRIPT file.m)

@@ -1,10 +1,14 @@
 // The worked example: all six modules on one synthetic picture, through
 // their built plug-ins and the stand-in host.
 //
-//   worked_example [OUTDIR]           run the chain, write OUTDIR/inputs.bin,
+//   worked_example [OUTDIR [INPUTS]]  run the chain, write OUTDIR/inputs.bin,
 //                                     OUTDIR/standin_results.bin and
 //                                     OUTDIR/worked_example.png (in a build
-//                                     with libpng), print figures
+//                                     with libpng), print figures; with
+//                                     INPUTS, the picture and weights of
+//                                     another run's inputs.bin (the program's
+//                                     own come from the C library's sin, cos
+//                                     and exp, whose bits vary by platform)
 //   worked_example --compare A B      check two result files agree bit for bit
 //
 // The chain: a 240 x 320 picture is reduced four times (pyramidReduce); the
@@ -18,8 +22,9 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 #ifdef MEXKIT_EXAMPLE_HAVE_PNG
@@ -131,8 +136,23 @@ int compareFiles(const std::string& a, const std::string& b) {
     return 0;
 }
 
-int run(const std::string& outdir) {
-    mkdir(outdir.c_str(), 0755);
+// The picture and the weights of an inputs.bin, as this program writes it.
+void readInputs(const std::string& path, Matrix& picture, Matrix& weights) {
+    std::vector<NamedMatrix> inputs;
+    std::string error;
+    if (!readMatrices(path, inputs, error)) throw std::runtime_error(error);
+    if (inputs.size() < 2 || inputs[0].name != "picture" || inputs[1].name != "weights" ||
+        inputs[0].rows != size_t(kRows) || inputs[0].cols != size_t(kCols)) {
+        throw std::runtime_error(path + " does not start with a " + std::to_string(kRows) + "x" +
+                                 std::to_string(kCols) + " picture and the weights");
+    }
+    picture = Matrix{inputs[0].rows, inputs[0].cols, inputs[0].values};
+    weights = Matrix{inputs[1].rows, inputs[1].cols, inputs[1].values};
+}
+
+int run(const std::string& outdir, const std::string& inputsPath) {
+    std::error_code ignored;  // a folder that cannot be made shows when the files are written
+    std::filesystem::create_directories(outdir, ignored);
     const Plugin reduce(standin::pluginPath("pyramidReduce"));
     const Plugin pack(standin::pluginPath("packMapStack"));
     const Plugin maxima(standin::pluginPath("localMaximaStats"));
@@ -140,7 +160,13 @@ int run(const std::string& outdir) {
     const Plugin normalize(standin::pluginPath("normalizeColumns"));
     const Plugin spread(standin::pluginPath("spreadAccumulate"));
 
-    const Matrix picture = samplePicture();
+    Matrix picture;
+    Matrix givenWeights;
+    if (inputsPath.empty()) {
+        picture = samplePicture();
+    } else {
+        readInputs(inputsPath, picture, givenWeights);
+    }
     std::vector<NamedMatrix> results;
     auto keep = [&results](const std::string& name, const Matrix& m) {
         results.push_back(NamedMatrix{name, m.rows, m.cols, m.v});
@@ -194,7 +220,8 @@ int run(const std::string& outdir) {
     // Affinities between the pixels of the coarse level, made column-stochastic.
     const Matrix& coarse = levels.back();
     const size_t n = coarse.rows * coarse.cols;
-    const Matrix w = spatialWeights(coarse.rows, coarse.cols);
+    const Matrix w = inputsPath.empty() ? spatialWeights(coarse.rows, coarse.cols) : givenWeights;
+    if (w.rows != n || w.cols != n) throw std::runtime_error("the weights must be n x n");
     Array v = Array::column(coarse.v);
     Array wArg = Array::doubles(n, n, w.v);
     Array affinity = Array::doubles(n, n);
@@ -314,11 +341,11 @@ int run(const std::string& outdir) {
 int main(int argc, char** argv) {
     try {
         if (argc == 4 && std::string(argv[1]) == "--compare") return compareFiles(argv[2], argv[3]);
-        if (argc > 2) {
-            std::fprintf(stderr, "usage: %s [OUTDIR] | --compare A B\n", argv[0]);
+        if (argc > 3) {
+            std::fprintf(stderr, "usage: %s [OUTDIR [INPUTS]] | --compare A B\n", argv[0]);
             return 2;
         }
-        return run(argc == 2 ? argv[1] : "out");
+        return run(argc >= 2 ? argv[1] : "out", argc == 3 ? argv[2] : "");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "worked_example: %s\n", e.what());
         return 1;

@@ -27,7 +27,7 @@ namespace mexkit {
 constexpr size_t kMaxElements = 2147483647u;
 
 #if defined(__GNUC__)
-#define MEXKIT_PRINTF_FORMAT(f, a) [[gnu::format(printf, f, a)]]
+#define MEXKIT_PRINTF_FORMAT(f, a) [[gnu::format(MEXKIT_PRINTF_ARCHETYPE, f, a)]]
 #else
 #define MEXKIT_PRINTF_FORMAT(f, a)
 #endif

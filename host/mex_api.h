@@ -19,6 +19,15 @@
 #define MEXKIT_EXPORT __attribute__((visibility("default")))
 #endif
 
+// Format checking of printf-style messages. MinGW-w64 builds format with
+// its own C99 printf (__USE_MINGW_ANSI_STDIO), which knows %zu; GCC calls that
+// dialect gnu_printf there, and plain printf means the Microsoft one.
+#if defined(__MINGW32__)
+#define MEXKIT_PRINTF_ARCHETYPE gnu_printf
+#else
+#define MEXKIT_PRINTF_ARCHETYPE printf
+#endif
+
 #if defined(MEXKIT_HOST_OCTAVE)
 #include <mex.h>
 #elif defined(MEXKIT_HOST_MATLAB)
@@ -49,7 +58,7 @@ mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity
 void* mxMalloc(size_t bytes);
 void mxFree(void* pointer);
 #if defined(__GNUC__)
-__attribute__((noreturn, format(printf, 2, 3)))
+__attribute__((noreturn, format(MEXKIT_PRINTF_ARCHETYPE, 2, 3)))
 #endif
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
 

@@ -16,6 +16,12 @@
 %   negative values and non-finite values give the IEEE results (in mode 3
 %   a zero quotient gives Inf, a negative one NaN, 0/0 NaN). Any other mode
 %   value (0, 5, -1, 0.5, NaN, Inf, ...) leaves R unchanged and is no error.
+%   Mode 3 takes log from the platform's C library, so its last bit can
+%   differ between platforms: glibc's log gives the same bits on Linux arm64
+%   as on x86-64 processors with FMA, but another variant, on x86-64
+%   processors without FMA, differed for 114 of 8388608 arguments; the
+%   MinGW-w64 build's log differed for 2687. Modes 1, 2 and 4 give the same
+%   bits everywhere.
 %
 %   Inputs:
 %     v     real, full double array; its number of rows is N and its first

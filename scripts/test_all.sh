@@ -5,7 +5,10 @@
 #      through the stand-in host, and the Octave tests when octave-cli exists;
 #   2. the same stand-in tests again with the reference paths forced
 #      (MEXKIT_REFERENCE=1), so both paths are exercised end to end;
-#   3. a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer).
+#   3. a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer);
+#   4. the reliability suite;
+#   5. the platform runs (scripts/test_platforms.sh): Windows x86-64 under
+#      wine and Linux arm64 under qemu, compared with this build.
 # Usage: scripts/test_all.sh [build-dir-prefix]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,3 +49,6 @@ if [ -f "$root/scripts/test_reliability.sh" ]; then
   step "reliability: bad-input matrix, fuzzing, valgrind, thread safety"
   bash "$root/scripts/test_reliability.sh" "$prefix"
 fi
+
+step "platforms: Windows x86-64 under wine, Linux arm64 under qemu"
+bash "$root/scripts/test_platforms.sh" "$prefix"

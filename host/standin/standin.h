@@ -2,12 +2,18 @@
 // class and shape, load a built plug-in file, call its mexFunction the way
 // MATLAB does, and inspect what the call did (results, error, host calls,
 // scratch memory).
+//
+// The host is two shared libraries, split as MATLAB's are: libmx holds the
+// array library (the mx* calls and the arrays below), libmex holds
+// mexErrMsgIdAndTxt and the loader (Plugin). A plug-in imports each name from
+// the library that has it.
 #ifndef MEXKIT_STANDIN_H
 #define MEXKIT_STANDIN_H
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -83,12 +89,18 @@ struct CallResult {
     size_t invalidFrees = 0;
 };
 
-// A built plug-in file, opened with dlopen. The constructor checks that the
-// file exports mexFunction and mexfilerequiredapiversion and that the version
-// pair is (0x2019b, 0x07000000); it throws std::runtime_error otherwise.
+// A built plug-in file, opened with dlopen (LoadLibrary on Windows). The
+// constructor checks that the file exports mexFunction and
+// mexfilerequiredapiversion and that the version pair is (0x2019b,
+// 0x07000000); it throws std::runtime_error otherwise. It throws in the
+// caller's own code: no exception but a gateway's error crosses from the host
+// libraries into a program built against them.
 class Plugin {
 public:
-    explicit Plugin(const std::string& path);
+    explicit Plugin(const std::string& path) : path_(path) {
+        std::string error;
+        if (!open(error)) throw std::runtime_error(error);
+    }
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
@@ -101,6 +113,7 @@ public:
 
 private:
     using Entry = void (*)(int, mxArray**, int, const mxArray**);
+    bool open(std::string& error);  // false, and why in error, when the file is unfit
     std::string path_;
     void* handle_ = nullptr;
     Entry entry_ = nullptr;

@@ -3,28 +3,89 @@
 # host: the array-library names a plug-in of the 32-bit array API imports
 # (mxCreateDoubleMatrix_700, mxGetNumberOfDimensions_700, never the 64-bit
 # _730 forms), and no exports but mexFunction and mexfilerequiredapiversion.
-# Usage: check_plugin_symbols.sh NM PLUGIN...
+#
+# ELF plug-ins (.mexa64) are read with nm. Windows plug-ins (.mexw64) are read
+# with objdump -p, which also names the DLL of each import: the mx* names
+# must come from libmx.dll, mexErrMsgIdAndTxt from libmex.dll, and nothing but
+# Windows' own DLLs besides (no MinGW runtime DLL, which a MATLAB user lacks).
+# Their code must hold no aligned 256-bit move (vmovaps/vmovapd/vmovdqa on a
+# ymm register), which faults on the 16-byte aligned Windows stack.
+# Usage: check_plugin_symbols.sh nm NM PLUGIN...
+#        check_plugin_symbols.sh pe OBJDUMP PLUGIN...
 set -euo pipefail
-nm=$1
-shift
-allowed=" mexErrMsgIdAndTxt mxCreateDoubleMatrix_700 mxFree mxGetClassName mxGetM mxGetN \
+format=$1
+tool=$2
+shift 2
+mx_names=" mxCreateDoubleMatrix_700 mxFree mxGetClassName mxGetM mxGetN \
 mxGetNumberOfDimensions_700 mxGetNumberOfElements mxGetPr mxIsComplex mxIsDouble mxIsSparse \
 mxMalloc "
+mex_names=" mexErrMsgIdAndTxt "
+# DLLs every Windows installation has (case-insensitive).
+system_dlls=" kernel32.dll msvcrt.dll user32.dll advapi32.dll ntdll.dll "
 failed=0
-for plugin in "$@"; do
-  imports=$("$nm" -D --undefined-only "$plugin" | awk '{print $2}' | grep -E '^mx|^mex' || true)
-  for name in $imports; do
+fail() { echo "$1"; failed=1; }
+
+check_names() {  # plugin, library label, allowed list, names...
+  local plugin=$1 library=$2 allowed=$3
+  shift 3
+  for name in "$@"; do
     case "$allowed" in
       *" $name "*) ;;
-      *) echo "$plugin imports $name, which is not part of the 32-bit array API set"; failed=1 ;;
+      *) fail "$plugin imports $name from $library; expected only names of the 32-bit array API set" ;;
     esac
   done
-  exports=$("$nm" -D --defined-only "$plugin" | awk '$2 == "T" || $2 == "W" {print $3}' | sort | tr '\n' ' ')
-  if [ "$exports" != "mexFunction mexfilerequiredapiversion " ]; then
-    echo "$plugin exports '$exports'; expected only mexFunction and mexfilerequiredapiversion"
-    failed=1
+}
+
+check_exports() {  # plugin, exports (sorted, space-terminated)
+  if [ "$2" != "mexFunction mexfilerequiredapiversion " ]; then
+    fail "$1 exports '$2'; expected only mexFunction and mexfilerequiredapiversion"
   fi
-  echo "$(basename "$plugin"): imports $(echo $imports | wc -w) array-library names; exports mexFunction, mexfilerequiredapiversion"
+}
+
+for plugin in "$@"; do
+  base=$(basename "$plugin")
+  case "$format" in
+    nm)
+      imports=$("$tool" -D --undefined-only "$plugin" | awk '{print $2}' | grep -E '^mx|^mex' || true)
+      check_names "$plugin" "the host" "$mx_names$mex_names" $imports
+      exports=$("$tool" -D --defined-only "$plugin" | awk '$2 == "T" || $2 == "W" {print $3}' |
+                sort | tr '\n' ' ')
+      check_exports "$plugin" "$exports"
+      echo "$base: imports $(echo $imports | wc -w) host names; exports $exports"
+      ;;
+    pe)
+      dump=$("$tool" -p "$plugin")
+      # "DLL Name: X" starts each import block; its names follow as
+      # "<vma> <hint> <name>" lines up to the next blank line.
+      table=$(printf '%s\n' "$dump" | awk '
+        /^\tDLL Name: / { dll = $3; next }
+        /^$/ { dll = "" }
+        dll != "" && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print dll, $3 }')
+      dlls=$(printf '%s\n' "$dump" | awk '/^\tDLL Name: / {print $3}')
+      for dll in $dlls; do
+        lower=$(echo "$dll" | tr 'A-Z' 'a-z')
+        case "$lower" in
+          libmx.dll) check_names "$plugin" "$dll" "$mx_names" \
+                       $(printf '%s\n' "$table" | awk -v d="$dll" '$1 == d {print $2}') ;;
+          libmex.dll) check_names "$plugin" "$dll" "$mex_names" \
+                        $(printf '%s\n' "$table" | awk -v d="$dll" '$1 == d {print $2}') ;;
+          *) case "$system_dlls" in
+               *" $lower "*) ;;
+               *) fail "$plugin needs $dll, which is neither the host's nor Windows' own" ;;
+             esac ;;
+        esac
+      done
+      misplaced=$(printf '%s\n' "$table" | awk '$2 ~ /^mex?[A-Z]/ && $1 !~ /^lib(mx|mex)\.dll$/' || true)
+      [ -z "$misplaced" ] || fail "$plugin imports host names from elsewhere: $misplaced"
+      exports=$(printf '%s\n' "$dump" | awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
+                                              on && /^$/ {on = 0} on {print $NF}' | sort | tr '\n' ' ')
+      check_exports "$plugin" "$exports"
+      aligned=$("$tool" -d "$plugin" | grep -cE 'vmov(aps|apd|dqa|dqa32|dqa64)[[:space:]].*%ymm' || true)
+      [ "$aligned" -eq 0 ] || fail "$plugin has $aligned aligned 256-bit moves"
+      echo "$base: imports from $(echo $dlls | tr '\n' ' '); exports $exports; aligned ymm moves: $aligned"
+      ;;
+    *) echo "usage: $0 nm|pe TOOL PLUGIN..." >&2; exit 2 ;;
+  esac
 done
 if [ "$failed" -ne 0 ]; then
   echo "plug-in symbol check: 0 passed, 1 failed"

@@ -5,6 +5,7 @@
 //   1  take two scratch blocks and create a result, then raise fixture:failed
 //   2  take two scratch blocks, free them, fill every offered result slot
 //   3  take a scratch block and return without freeing it
+//   4  take a scratch block, then ask the host for a -1 x 2 array
 #include <stdint.h>
 
 #include "gateway_checks.h"
@@ -39,5 +40,8 @@ MEXKIT_GATEWAY {
         }
     } else if (action == 3) {
         mxMalloc(8);
+    } else if (action == 4) {
+        mxMalloc(8);
+        plhs[0] = mxCreateDoubleMatrix(-1, 2, mxREAL);
     }
 }

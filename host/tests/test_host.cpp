@@ -76,6 +76,20 @@ TEST(StandinHost, AnErrorReachesTheCallerAndLeavesNothingBehind) {
     EXPECT_EQ(standin::liveArrays(), before);
 }
 
+TEST(StandinHost, AnErrorOfTheArrayLibraryReachesTheCallerLikeAGatewayError) {
+    // Raised inside libmx, thrown by libmex, unwound through both and the
+    // plug-in: the path a host error takes across the libraries.
+    Plugin p(fixture("good"));
+    Array action = Array::scalar(4);
+    const size_t before = standin::liveArrays();
+    auto r = p.call(1, {&action});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.id, "standin:negativeDimension");
+    EXPECT_EQ(r.message, "mxCreateDoubleMatrix was asked for a -1 x 2 array.");
+    EXPECT_EQ(r.scratchLeft, 1u);
+    EXPECT_EQ(standin::liveArrays(), before);
+}
+
 TEST(StandinHost, OffersMaxOfNlhsAndOneSlotsAndLogsMemoryInOrder) {
     Plugin p(fixture("good"));
     Array action = Array::scalar(2);
@@ -127,6 +141,12 @@ TEST(Dispatch, ReferenceSettingIsHonoured) {
     EXPECT_EQ(mexkit::referenceForced(), set);
 #endif
     EXPECT_EQ(mexkit::useAvx2(), !mexkit::referenceForced() && mexkit::cpuHasAvx2());
+    // Set by the platform runs where the machine has AVX2, so that an
+    // emulator or loader that hid it could not pass for a run of the fast paths.
+    if (const char* expect = std::getenv("MEXKIT_EXPECT_AVX2")) {
+        EXPECT_EQ(mexkit::cpuHasAvx2(), std::string(expect) == "1")
+            << "MEXKIT_EXPECT_AVX2=" << expect;
+    }
 }
 
 }  // namespace

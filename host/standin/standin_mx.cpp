@@ -1,22 +1,17 @@
-// The stand-in host: the array library and error call that plug-ins import,
-// plus the loader that opens a plug-in and calls it. Plug-ins built for it
+// The stand-in host's array library (libmx): the array calls that plug-ins
+// import, and the test-side arrays. Plug-ins built for the stand-in host
 // resolve mxGetPr, mxCreateDoubleMatrix_700 and the rest against this shared
-// library at load time, as they would against MATLAB's own.
-#include <dlfcn.h>
-
+// library at load time, as they would against MATLAB's own libmx.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "standin.h"
+#include "standin_internal.h"
 
 using standin::ClassId;
 
@@ -33,25 +28,25 @@ namespace {
 
 std::atomic<size_t> g_liveArrays{0};
 
-// What the host keeps for the call in progress on this thread.
-struct CallContext {
-    std::vector<std::string> hostCalls;
-    std::vector<standin::MemoryEvent> memory;
-    std::unordered_map<void*, size_t> scratch;  // live mxMalloc blocks
-    std::unordered_set<mxArray*> created;       // arrays created by the call
-    size_t invalidFrees = 0;
-};
+thread_local standin::detail::CallContext* t_call = nullptr;
+standin::detail::RaiseFn g_raise = nullptr;
 
-thread_local CallContext* t_call = nullptr;
+using standin::detail::trace;
 
-// Thrown by mexErrMsgIdAndTxt, caught by Plugin::call.
-struct GatewayError {
-    std::string id;
-    std::string message;
-};
-
-void trace(const char* name) {
-    if (t_call != nullptr) t_call->hostCalls.emplace_back(name);
+// An error of the array library itself, raised the way mexErrMsgIdAndTxt
+// raises a gateway's.
+#if defined(__GNUC__)
+__attribute__((noreturn, format(MEXKIT_PRINTF_ARCHETYPE, 2, 3)))
+#endif
+void raiseHostError(const char* id, const char* format, ...) {
+    char message[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (g_raise != nullptr) g_raise(id, message);
+    std::fprintf(stderr, "stand-in host: %s: %s (libmex is not loaded)\n", id, message);
+    std::abort();
 }
 
 size_t product(const std::vector<size_t>& dims) {
@@ -161,8 +156,8 @@ const char* mxGetClassName(const mxArray* array) {
 mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity) {
     trace("mxCreateDoubleMatrix");
     if (rows < 0 || columns < 0) {
-        mexErrMsgIdAndTxt("standin:negativeDimension",
-                          "mxCreateDoubleMatrix was asked for a %d x %d array.", rows, columns);
+        raiseHostError("standin:negativeDimension",
+                       "mxCreateDoubleMatrix was asked for a %d x %d array.", rows, columns);
     }
     mxArray* array = newArray(ClassId::Double,
                               {static_cast<size_t>(rows), static_cast<size_t>(columns)},
@@ -174,7 +169,7 @@ mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity
 void* mxMalloc(size_t bytes) {
     trace("mxMalloc");
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) mexErrMsgIdAndTxt("standin:outOfMemory", "mxMalloc(%zu) failed.", bytes);
+    if (block == nullptr) raiseHostError("standin:outOfMemory", "mxMalloc(%zu) failed.", bytes);
     if (t_call != nullptr) {
         t_call->scratch.emplace(block, bytes);
         t_call->memory.push_back({standin::MemoryEvent::Malloc, block, bytes});
@@ -195,16 +190,6 @@ void mxFree(void* pointer) {
         t_call->scratch.erase(it);
     }
     std::free(pointer);
-}
-
-void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
-    trace("mexErrMsgIdAndTxt");
-    char message[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
-    va_end(args);
-    throw GatewayError{id, message};
 }
 
 }  // extern "C"
@@ -268,86 +253,24 @@ std::vector<double> Array::values() const { return array_->real; }
 size_t liveArrays() { return g_liveArrays.load(); }
 
 // ---------------------------------------------------------------------------
-// The loader.
+// The call record that libmex opens around each gateway call.
 
-Plugin::Plugin(const std::string& path) : path_(path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        throw std::runtime_error("cannot load plug-in " + path + ": " + dlerror());
-    }
-    entry_ = reinterpret_cast<Entry>(dlsym(handle_, "mexFunction"));
-    using VersionFn = void (*)(uint32_t*, uint32_t*);
-    auto version = reinterpret_cast<VersionFn>(dlsym(handle_, "mexfilerequiredapiversion"));
-    if (entry_ == nullptr || version == nullptr) {
-        dlclose(handle_);
-        throw std::runtime_error("plug-in " + path +
-                                 " must export mexFunction and mexfilerequiredapiversion");
-    }
-    uint32_t release = 0;
-    uint32_t arrayApi = 0;
-    version(&release, &arrayApi);
-    if (release != 0x2019b || arrayApi != 0x07000000) {
-        dlclose(handle_);
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "plug-in %s asks for API version (0x%x, 0x%x); expected (0x2019b, 0x7000000)",
-                      path.c_str(), release, arrayApi);
-        throw std::runtime_error(text);
-    }
+namespace detail {
+
+CallContext* swapCallContext(CallContext* context) {
+    CallContext* previous = t_call;
+    t_call = context;
+    return previous;
 }
 
-Plugin::~Plugin() {
-    if (handle_ != nullptr) dlclose(handle_);
+void trace(const char* name) {
+    if (t_call != nullptr) t_call->hostCalls.emplace_back(name);
 }
 
-CallResult Plugin::call(int nlhs, const std::vector<const Array*>& args) const {
-    CallResult result;
-    CallContext context;
-    const int nrhs = static_cast<int>(args.size());
-    const size_t slots = nlhs > 1 ? static_cast<size_t>(nlhs) : 1;
-    // Exactly as many argument handles and result slots as the host owes the
-    // gateway, on the heap, so that the sanitizer build sees any access past them.
-    std::unique_ptr<const mxArray*[]> prhs(new const mxArray*[args.size()]);
-    for (size_t i = 0; i < args.size(); ++i) prhs[i] = args[i]->get();
-    std::unique_ptr<mxArray*[]> plhs(new mxArray*[slots]());
+void setRaise(RaiseFn raise) { g_raise = raise; }
 
-    CallContext* outer = t_call;
-    t_call = &context;
-    try {
-        entry_(nlhs, plhs.get(), nrhs, prhs.get());
-        result.ok = true;
-    } catch (const GatewayError& error) {
-        result.ok = false;
-        result.id = error.id;
-        result.message = error.message;
-    }
-    t_call = outer;
+void releaseScratch(void* block) { std::free(block); }
 
-    if (result.ok) {
-        for (size_t i = 0; i < slots; ++i) {
-            if (plhs[i] != nullptr) context.created.erase(plhs[i]);
-            result.outputs.push_back(Array::adopt(plhs[i]));
-        }
-    } else {
-        result.outputs.resize(slots);  // a failed call hands back nothing
-    }
-    // Whatever the call created and did not hand back is the host's to free.
-    for (mxArray* array : context.created) destroyArray(array);
-    result.scratchLeft = context.scratch.size();
-    for (auto& block : context.scratch) std::free(block.first);
-    result.hostCalls = std::move(context.hostCalls);
-    result.memory = std::move(context.memory);
-    result.invalidFrees = context.invalidFrees;
-    return result;
-}
-
-std::string pluginPath(const std::string& module) {
-    const char* dir = std::getenv("MEXKIT_STANDIN_DIR");
-#ifdef MEXKIT_DEFAULT_STANDIN_DIR
-    if (dir == nullptr || dir[0] == '\0') dir = MEXKIT_DEFAULT_STANDIN_DIR;
-#endif
-    if (dir == nullptr) dir = ".";
-    return std::string(dir) + "/" + module + MEXKIT_PLUGIN_SUFFIX;
-}
+}  // namespace detail
 
 }  // namespace standin

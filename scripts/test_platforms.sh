@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The platform runs: the modules built for Windows x86-64 (MinGW-w64, run
+# under wine) into build-windows/ and for Linux arm64 (run under qemu-user)
+# into build-arm64/, every stand-in suite run there, and the platforms
+# compared with the native x86-64 build:
+#   - Windows: every suite with the AVX2 paths (none skipped) and again with
+#     MEXKIT_REFERENCE=1, and the plug-in check of the .mexw64 files;
+#   - arm64: every suite (the portable paths; the AVX2 comparisons skip);
+#   - the worked example's results file, bit for bit: arm64 against x86-64,
+#     each with its fast and its reference paths, and Windows run on the
+#     x86-64 inputs;
+#   - the C library's log over 8 million arguments: arm64 against x86-64
+#     (glibc's FMA variant) and against glibc's variant for processors
+#     without FMA.
+# One progress line per step, with its time; logs and result files go to
+# build-platforms/. Ends with "platforms: N passed, M failed".
+# Usage: scripts/test_platforms.sh [native-build-dir]   (default: build; it is
+#        configured here when it does not exist)
+# Needs: g++-mingw-w64-x86-64-posix, wine64, g++-aarch64-linux-gnu, qemu-user,
+#        googletest (sources in /usr/src/googletest), cmake.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+native=${1:-$root/build}
+win=$root/build-windows
+arm=$root/build-arm64
+out=$root/build-platforms
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
+qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+export WINEPREFIX=$win/wineprefix WINEDEBUG=-all
+mkdir -p "$out"
+
+passed=0
+failed=0
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f s", b - a }'; }
+
+# step NAME COMMAND...: runs the command with its output in a log; counts it.
+step() {
+  local name=$1 log start
+  shift
+  log=$out/$(echo "$name" | tr -c 'A-Za-z0-9\n' '_').log
+  start=$(now)
+  printf '[platforms] %s ... ' "$name"
+  if "$@" >"$log" 2>&1; then
+    passed=$((passed + 1))
+    echo "ok ($(elapsed "$start"))"
+  else
+    failed=$((failed + 1))
+    echo "FAILED ($(elapsed "$start")); last lines of $log:"
+    tail -n 25 "$log" | sed 's/^/    /'
+  fi
+}
+note() { echo "[platforms] note: $*"; }
+
+for tool in x86_64-w64-mingw32-g++-posix wine aarch64-linux-gnu-g++ qemu-aarch64 cmake; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "test_platforms: $tool is missing; install g++-mingw-w64-x86-64-posix, wine64," \
+         "g++-aarch64-linux-gnu, qemu-user and googletest" >&2
+    echo "platforms: 0 passed, 1 failed"
+    exit 1
+  fi
+done
+# The Windows run must show the AVX2 paths working wherever the machine has them.
+if grep -qw avx2 /proc/cpuinfo; then avx2=1; else avx2=0; fi
+if grep -qw fma /proc/cpuinfo; then fma=1; else fma=0; fi
+
+build() {  # dir toolchain
+  cmake -S "$root" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$2.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DMEXKIT_WERROR=ON && cmake --build "$1" -j "$jobs"
+}
+# suites DIR [ctest options]: every test of the build; fails when one fails,
+# when none ran, or (with NO_SKIP=1) when a GoogleTest case skipped.
+suites() {
+  local dir=$1
+  shift
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" || return 1
+  local skipped
+  skipped=$(grep -cE '^\[  SKIPPED \] .* \([0-9]+ ms\)$' "$dir/Testing/Temporary/LastTest.log" || true)
+  echo "skipped test cases: $skipped"
+  grep -E '^\[  SKIPPED \] .* \([0-9]+ ms\)$' "$dir/Testing/Temporary/LastTest.log" || true
+  [ "${NO_SKIP:-0}" = 0 ] || [ "$skipped" -eq 0 ]
+}
+
+# ---------------------------------------------------------------------------
+step "windows: configure and build (MinGW-w64)" build "$win" mingw-w64-x86_64
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  step "windows: create the wine prefix" wineboot -i
+fi
+step "windows: every suite, AVX2 paths" \
+  env MEXKIT_EXPECT_AVX2=$avx2 NO_SKIP=$avx2 bash -c "$(declare -f suites); suites '$win'"
+step "windows: stand-in suites, MEXKIT_REFERENCE=1" \
+  env MEXKIT_REFERENCE=1 bash -c "$(declare -f suites); suites '$win' -L standin"
+
+step "arm64: configure and build" build "$arm" aarch64-linux-gnu
+step "arm64: every suite, portable paths (qemu)" \
+  env MEXKIT_EXPECT_AVX2=0 bash -c "$(declare -f suites); suites '$arm'"
+
+# ---------------------------------------------------------------------------
+native_build() {
+  if [ ! -f "$native/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release || return 1
+  fi
+  cmake --build "$native" -j "$jobs" --target worked_example log_bits
+}
+step "x86-64: build the worked example and log_bits ($native)" native_build
+
+example=$native/example/worked_example
+ex=$out/example
+rm -rf "$ex"
+step "worked example: x86-64 AVX2 and reference, arm64 portable and reference" bash -c "
+  set -e
+  '$example' '$ex/x86_64' && MEXKIT_REFERENCE=1 '$example' '$ex/x86_64-ref'
+  ${qemu[*]} '$arm/example/worked_example' '$ex/arm64'
+  MEXKIT_REFERENCE=1 ${qemu[*]} '$arm/example/worked_example' '$ex/arm64-ref'"
+for a in x86_64 x86_64-ref; do
+  for b in arm64 arm64-ref; do
+    step "results file: $b = $a" "$example" --compare "$ex/$a/standin_results.bin" \
+                                                      "$ex/$b/standin_results.bin"
+  done
+done
+step "inputs file: arm64 = x86-64" cmp "$ex/x86_64/inputs.bin" "$ex/arm64/inputs.bin"
+# The Windows build computes the example's inputs with MinGW-w64's own sin,
+# cos and exp; the modules are compared on the x86-64 inputs.
+step "worked example: windows on the x86-64 inputs, AVX2 and reference" bash -c "
+  set -e
+  cd '$win'
+  wine standin/worked_example.exe '$ex/windows' '$ex/x86_64/inputs.bin'
+  MEXKIT_REFERENCE=1 wine standin/worked_example.exe '$ex/windows-ref' '$ex/x86_64/inputs.bin'
+  wine standin/worked_example.exe '$ex/windows-own'"
+for b in windows windows-ref; do
+  step "results file: $b = x86_64" "$example" --compare "$ex/x86_64/standin_results.bin" \
+                                                        "$ex/$b/standin_results.bin"
+done
+if [ -f "$ex/windows-own/inputs.bin" ]; then
+  if cmp -s "$ex/x86_64/inputs.bin" "$ex/windows-own/inputs.bin"; then
+    note "the Windows build's own inputs.bin equals the x86-64 one"
+  else
+    note "the Windows build's own inputs.bin differs from the x86-64 one in" \
+         "$(cmp -l "$ex/x86_64/inputs.bin" "$ex/windows-own/inputs.bin" | wc -l) bytes" \
+         "(MinGW-w64's sin, cos and exp are not glibc's)"
+  fi
+fi
+
+# ---------------------------------------------------------------------------
+# glibc picks its log by processor: the FMA variant on x86-64 processors with
+# FMA, another without (reproduced with GLIBC_TUNABLES); arm64 has one.
+lb=$out/log
+mkdir -p "$lb"
+step "log: 8388608 logarithms on x86-64, x86-64 without FMA, arm64 and windows" bash -c "
+  set -e
+  '$native/host/tests/log_bits' write '$lb/x86_64.bin'
+  GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA '$native/host/tests/log_bits' write '$lb/x86_64-nofma.bin'
+  ${qemu[*]} '$arm/host/tests/log_bits' write '$lb/arm64.bin'
+  cd '$win' && wine standin/log_bits.exe write '$lb/windows.bin'"
+compare_log() { "$native/host/tests/log_bits" compare "$lb/$1.bin" "$lb/$2.bin"; }
+if [ "$fma" = 1 ]; then
+  step "log: arm64 = x86-64 (glibc's FMA variant)" compare_log x86_64 arm64
+  differs() { ! compare_log "$@"; }
+  step "log: x86-64 without FMA differs from arm64" differs x86_64-nofma arm64
+  for pair in "x86_64 arm64" "x86_64-nofma arm64" "x86_64 windows"; do
+    note "log $pair: $(compare_log $pair)"
+  done
+else
+  note "this processor has no FMA: glibc's FMA variant of log cannot be compared here"
+  note "log x86_64 arm64: $(compare_log x86_64 arm64)"
+fi
+
+echo "platforms: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
