@@ -75,7 +75,11 @@ int32_t countOnlyPortable(const double* data, double t, int32_t columns, int32_t
 // Distance of the software prefetch ahead of the loads, in doubles, into the
 // column to the right: the only column that is read for the first time (the
 // current and the left one were read by the previous two columns' steps).
-constexpr ptrdiff_t kCountPrefetchAhead = 128;
+// Medians of three runs on pictures of 480 x 640 / 2048 x 2731 / 4096 x 4096,
+// in ms: no prefetch 0.44 / 11.4 / 35.9; 64 ahead 0.41 / 10.1 / 30.1; 128
+// ahead 0.39 / 8.8 / 27.6; 256 ahead 0.30 / 8.2 / 31.2 (but 26.5 on 4096 x
+// 4096 noise, against 28.3 for 128); 512 ahead 0.41 / 9.9 / 30.4.
+constexpr ptrdiff_t kCountPrefetchAhead = 256;
 
 // Eight rows (one cache line) per step: two vectors of four rows, each
 // compared with the threshold and with its four edge neighbours (the

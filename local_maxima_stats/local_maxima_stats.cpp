@@ -61,6 +61,19 @@ constexpr int32_t kPrefetchColumns = 6;
 // further ahead.
 constexpr int32_t kShortBandRows = 16;
 constexpr int32_t kShortBandPrefetchColumns = 10;
+// Sparse bands: the prefetch distance along the column read for the first
+// time, and the share of the lists (1/kSparseSlackDivisor) that the maxima
+// may run ahead of an even spread over the band's columns before the band
+// stops early.
+constexpr int32_t kSparsePrefetchAhead = 128;
+constexpr int32_t kSparseSlackDivisor = 32;
+// Sparse bands are taken only where the density seen so far is at most one
+// maximum in kSparseMinSpacing elements (denser maxima cost the sparse
+// kernel a branch it cannot predict), and only kMinSparseRows rows or more
+// high; otherwise the dense paths take kDenseStretchRows rows at a time.
+constexpr int64_t kSparseMinSpacing = 64;
+constexpr int32_t kMinSparseRows = 32;
+constexpr int32_t kDenseStretchRows = 256;
 
 inline void prefetchRun(const double* first, int32_t count) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -415,6 +428,221 @@ MEXKIT_TARGET_AVX2 void listBandAvx2(const ListBand& band) {
 }
 #endif
 
+// Sparse bands: for arrays with few maxima, such as pictures. A band of up
+// to kMaxSparseRows rows is read down its columns; each maximum found goes
+// to the end of one list (its value and its row within the band), in column
+// order. A counting sort by row then gives the row order of the sum, and
+// keeps the column order within each row. The whole band's maxima share one
+// buffer, so the band can be as tall as the data's maxima allow rather than
+// as short as the densest data needs: on a picture, one band covers
+// thousands of rows, and the pass costs little more than reading the array.
+struct SparseBand {
+    const double* data;
+    ptrdiff_t rows;  // M
+    double threshold;
+    int32_t r0, bandRows, columns;
+    int32_t capacity;  // maxima the lists can keep
+    double* values;
+    uint16_t* rowOf;
+    int32_t found;    // out: maxima listed (at most capacity)
+    int32_t scanned;  // out: columns scanned, columns - 2 when complete
+};
+
+// True when the maxima found in the first `done` interior columns of a band
+// predict more than its lists can keep: the band stops early instead of
+// reading on until the lists fill.
+inline bool sparsePaceExceeded(int32_t found, int32_t done, int32_t interiorColumns,
+                               int32_t capacity) {
+    return static_cast<int64_t>(found) * interiorColumns >
+           static_cast<int64_t>(capacity) * done +
+               static_cast<int64_t>(capacity / kSparseSlackDivisor) * interiorColumns;
+}
+
+// Where the prefetch of a band element goes: kSparsePrefetchAhead elements
+// further along the column read for the first time (the right neighbour),
+// continuing into the column after it at the band's end.
+inline const double* sparseAhead(const double* column, ptrdiff_t M, int32_t i,
+                                 int32_t bandRows) {
+    const int32_t k = i + kSparsePrefetchAhead;
+    return k < bandRows ? column + M + k : column + 2 * M + (k - bandRows);
+}
+
+// Appends the rows of `bits` (bit l: row i + l) of the band column at
+// `column` to the lists.
+inline void appendSparse(SparseBand& band, const double* column, int32_t i, unsigned bits,
+                         int32_t* n) {
+    int32_t k = *n;
+    while (bits != 0) {
+        const int l = lowestBit(bits);
+        band.values[k] = column[i + l];
+        band.rowOf[k] = static_cast<uint16_t>(i + l);
+        ++k;
+        bits &= bits - 1;
+    }
+    *n = k;
+}
+
+// Both kernels scan columns 1 .. columns-2 of the band, stop with
+// scanned < columns - 2 when the lists would overflow or the pace check
+// fails, and otherwise leave scanned = columns - 2.
+void sparseBandPortable(SparseBand& band) {
+    const ptrdiff_t M = band.rows;
+    const int32_t H = band.bandRows;
+    const int32_t W = band.columns - 2;
+    const int32_t steps = H / 8 * 8;
+    int32_t n = 0;
+    band.found = 0;
+    for (int32_t j = 1; j <= W; ++j) {
+        const double* column = band.data + static_cast<ptrdiff_t>(j) * M + band.r0;
+        int32_t i = 0;
+        for (; i < steps; i += 8) {
+#if defined(__GNUC__) || defined(__clang__)
+            __builtin_prefetch(sparseAhead(column, M, i, H));
+#endif
+            unsigned bits = 0;
+            for (int l = 0; l < 8; ++l) {
+                bits |= static_cast<unsigned>(isMaximum(column + i + l, M, band.threshold)) << l;
+            }
+            if (bits != 0) {
+                if (n + 8 > band.capacity) {
+                    band.found = n;
+                    band.scanned = j - 1;
+                    return;
+                }
+                appendSparse(band, column, i, bits, &n);
+            }
+        }
+        for (; i < H; ++i) {
+            if (isMaximum(column + i, M, band.threshold)) {
+                if (n + 1 > band.capacity) {
+                    band.found = n;
+                    band.scanned = j - 1;
+                    return;
+                }
+                appendSparse(band, column, i, 1u, &n);
+            }
+        }
+        if (j < W && sparsePaceExceeded(n, j, W, band.capacity)) {
+            band.found = n;
+            band.scanned = j;
+            return;
+        }
+    }
+    band.found = n;
+    band.scanned = W;
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+MEXKIT_TARGET_AVX2 inline unsigned sparseBits4(const double* p, ptrdiff_t M, __m256d t) {
+    const __m256d v = _mm256_loadu_pd(p);
+    __m256d m = _mm256_cmp_pd(v, t, _CMP_GE_OQ);
+    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - M), _CMP_GE_OQ));
+    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + M), _CMP_GE_OQ));
+    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + 1), _CMP_GE_OQ));
+    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - 1), _CMP_GE_OQ));
+    return static_cast<unsigned>(_mm256_movemask_pd(m));
+}
+
+// Eight rows (one cache line) per step, as two vectors of four rows; the
+// lists are touched only when a step holds a maximum, which on a picture is
+// one step in hundreds.
+MEXKIT_TARGET_AVX2 void sparseBandAvx2(SparseBand& band) {
+    const ptrdiff_t M = band.rows;
+    const int32_t H = band.bandRows;
+    const int32_t W = band.columns - 2;
+    const int32_t steps = H / 8 * 8;
+    const __m256d t = _mm256_set1_pd(band.threshold);
+    const double threshold = band.threshold;
+    const int32_t capacity = band.capacity;
+    int32_t n = 0;
+    band.found = 0;
+    for (int32_t j = 1; j <= W; ++j) {
+        const double* column = band.data + static_cast<ptrdiff_t>(j) * M + band.r0;
+        int32_t i = 0;
+        for (; i < steps; i += 8) {
+            _mm_prefetch(reinterpret_cast<const char*>(sparseAhead(column, M, i, H)),
+                         _MM_HINT_T0);
+            const unsigned bits =
+                sparseBits4(column + i, M, t) | (sparseBits4(column + i + 4, M, t) << 4);
+            if (bits != 0) {
+                if (n + 8 > capacity) {
+                    band.found = n;
+                    band.scanned = j - 1;
+                    return;
+                }
+                appendSparse(band, column, i, bits, &n);
+            }
+        }
+        for (; i < H; ++i) {
+            if (isMaximum(column + i, M, threshold)) {
+                if (n + 1 > capacity) {
+                    band.found = n;
+                    band.scanned = j - 1;
+                    return;
+                }
+                appendSparse(band, column, i, 1u, &n);
+            }
+        }
+        if (j < W && sparsePaceExceeded(n, j, W, capacity)) {
+            band.found = n;
+            band.scanned = j;
+            return;
+        }
+    }
+    band.found = n;
+    band.scanned = W;
+}
+#endif
+
+// Runs one sparse band. When it completes, adds its maxima in row order to
+// *sum and *count and returns true; otherwise returns false with *sum and
+// *count untouched. Either way *found and *scanned tell how many maxima were
+// met in how many columns, from which the caller sizes the next band.
+LOCAL_MAXIMA_NOINLINE bool addSparseBand(const double* data, double threshold, int32_t columns,
+                                         int32_t rows, int32_t r0, int32_t bandRows,
+                                         int32_t capacity, bool avx2, double* sum,
+                                         int32_t* count, int32_t* found, int32_t* scanned) {
+    // One 128 KiB buffer: values, their rows, the sorted order and the row
+    // starts of the counting sort.
+    double values[kSparseValues];
+    uint16_t rowOf[kSparseValues];
+    uint16_t order[kSparseValues];
+    int32_t starts[kMaxSparseRows + 1];
+    SparseBand band;
+    band.data = data;
+    band.rows = rows;
+    band.threshold = threshold;
+    band.r0 = r0;
+    band.bandRows = bandRows;
+    band.columns = columns;
+    band.capacity = capacity;
+    band.values = values;
+    band.rowOf = rowOf;
+#if MEXKIT_HAVE_AVX2_PATH
+    if (avx2) {
+        sparseBandAvx2(band);
+    } else {
+        sparseBandPortable(band);
+    }
+#else
+    (void)avx2;
+    sparseBandPortable(band);
+#endif
+    *found = band.found;
+    *scanned = band.scanned;
+    if (band.scanned < columns - 2) return false;
+    const int32_t n = band.found;
+    for (int32_t b = 0; b <= bandRows; ++b) starts[b] = 0;
+    for (int32_t k = 0; k < n; ++k) ++starts[rowOf[k] + 1];
+    for (int32_t b = 0; b < bandRows; ++b) starts[b + 1] += starts[b];
+    for (int32_t k = 0; k < n; ++k) order[starts[rowOf[k]]++] = static_cast<uint16_t>(k);
+    double s = *sum;
+    for (int32_t k = 0; k < n; ++k) s += values[order[k]];
+    *sum = s;
+    *count += n;
+    return true;
+}
+
 // Runs one band through the lists and adds it to *sum and *count. Returns
 // false, with *sum and *count untouched, when a list filled up.
 LOCAL_MAXIMA_NOINLINE bool addListBand(const double* data, double threshold, int32_t columns,
@@ -506,11 +734,59 @@ LOCAL_MAXIMA_NOINLINE void addMaskRows(const double* data, double threshold, int
     }
 }
 
+// Rows r0 .. r0+rowCount-1 by the paths sized for dense maxima: bands of
+// lists of listRows rows (a band whose lists fill up goes through the mask
+// path, and so do the rows of the next few bands with it: dense maxima, a
+// plateau at or above the threshold, tend to come in regions), or the mask
+// path alone when listRows is below four.
+void addDenseRows(const double* data, double threshold, int32_t columns, int32_t rows,
+                  int32_t r0, int32_t rowCount, int32_t listRows, int32_t maxBandRows,
+                  int32_t maskWords, int32_t listValues, bool avx2, double* sum,
+                  int32_t* count) {
+    if (listRows < 4) {
+        addMaskRows(data, threshold, columns, rows, r0, rowCount, maxBandRows, maskWords, avx2,
+                    sum, count);
+        return;
+    }
+    constexpr int32_t kMaskBandsAfterOverflow = 8;
+    const int32_t rEnd = r0 + rowCount;
+    for (int32_t r = r0; r < rEnd;) {
+        const int32_t rowsLeft = rEnd - r;
+        const int32_t bandRows = rowsLeft < listRows ? rowsLeft : listRows;
+        if (addListBand(data, threshold, columns, rows, r, bandRows, listValues, avx2, sum,
+                        count)) {
+            r += bandRows;
+            continue;
+        }
+        const int32_t maskRows = (1 + kMaskBandsAfterOverflow) * listRows;
+        const int32_t maskCount = rowsLeft < maskRows ? rowsLeft : maskRows;
+        addMaskRows(data, threshold, columns, rows, r, maskCount, maxBandRows, maskWords, avx2,
+                    sum, count);
+        r += maskCount;
+    }
+}
+
+// The height of the next sparse band after `found` maxima in `elements`
+// elements: the band that the same density would fill to half its lists.
+// 0 when that density is too high for sparse bands to pay (the dense paths
+// then take over), at most kMaxSparseRows.
+int32_t sparseRowsFor(int64_t found, int64_t elements, int32_t interiorColumns,
+                      int32_t capacity) {
+    if (capacity <= 0) return 0;
+    if (found == 0) return kMaxSparseRows;
+    if (found * kSparseMinSpacing > elements) return 0;
+    const double rowsForHalf = 0.5 * static_cast<double>(capacity) *
+                               static_cast<double>(elements) /
+                               (static_cast<double>(found) * interiorColumns);
+    if (rowsForHalf >= kMaxSparseRows) return kMaxSparseRows;
+    return static_cast<int32_t>(rowsForHalf);
+}
+
 }  // namespace
 
 void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
                     int32_t columns, int32_t rows, bool avx2, int32_t maxBandRows,
-                    int32_t maskWords, int32_t listValues) {
+                    int32_t maskWords, int32_t listValues, int32_t sparseValues) {
     *sum = 0.0;
     *count = 0;
     if (rows < 3 || columns < 3) return;
@@ -525,41 +801,59 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
     if (maskWords > kMaskWords) maskWords = kMaskWords;
     if (listValues < 0) listValues = 0;
     if (listValues > kListValues) listValues = kListValues;
+    if (sparseValues < 0) sparseValues = 0;
+    if (sparseValues > kSparseValues) sparseValues = kSparseValues;
 
     const int32_t interiorRows = rows - 2;
-    // Band height from room for 9/40 of a row plus a margin: random data has
-    // about one maximum in five elements. The band's lists then share the
-    // whole buffer, so a row's list gets more room than this (about a
-    // quarter of a row on the square arrays) and rounding the band height down to
-    // whole vectors of four rows costs less of it. Bands of at least four
-    // rows use the lists.
-    const int32_t perRow = (columns - 2) / 40 * 9 + 16;
+    const int32_t interiorColumns = columns - 2;
+    // Band height of the dense lists from room for 9/40 of a row plus a
+    // margin: random data has about one maximum in five elements. The
+    // band's lists then share the whole buffer, so a row's list gets more
+    // room than this (about a quarter of a row on the square arrays) and
+    // rounding the band height down to whole vectors of four rows costs less
+    // of it. Bands of at least four rows use the lists.
+    const int32_t perRow = interiorColumns / 40 * 9 + 16;
     int32_t listRows = listValues / (perRow + 4);
     if (listRows > maxBandRows) listRows = maxBandRows;
     if (listRows > kMaxListRows) listRows = kMaxListRows;
     listRows -= listRows % 4;
-    if (listRows < 4) {
-        addMaskRows(data, threshold, columns, rows, 1, interiorRows, maxBandRows, maskWords, avx2,
-                    sum, count);
-        return;
-    }
-    // A band whose lists fill up goes through the mask path, and so do the
-    // rows of the next few bands with it: dense maxima (a plateau at or
-    // above the threshold) tend to come in regions.
-    constexpr int32_t kMaskBandsAfterOverflow = 8;
+
+    // Sparse bands first, as tall as they can be; each band's density sizes
+    // the next one. A band that stops early (too many maxima) is taken again
+    // at the height its density allows, or, when that density is too high,
+    // its rows go to the dense paths a stretch at a time; the density of
+    // each stretch decides whether sparse bands come back.
+    int32_t sparseRows = sparseValues > 0 ? kMaxSparseRows : 0;
     for (int32_t r0 = 1; r0 <= interiorRows;) {
         const int32_t rowsLeft = interiorRows - (r0 - 1);
-        const int32_t bandRows = rowsLeft < listRows ? rowsLeft : listRows;
-        if (addListBand(data, threshold, columns, rows, r0, bandRows, listValues, avx2, sum,
-                        count)) {
-            r0 += bandRows;
-            continue;
+        if (sparseRows > 0 && (sparseRows >= kMinSparseRows || sparseRows >= rowsLeft)) {
+            const int32_t bandRows = rowsLeft < sparseRows ? rowsLeft : sparseRows;
+            int32_t found = 0, scanned = 0;
+            const bool complete =
+                addSparseBand(data, threshold, columns, rows, r0, bandRows, sparseValues, avx2,
+                              sum, count, &found, &scanned);
+            // At least one column, so that a band that stopped at once
+            // still yields a density.
+            const int64_t elements =
+                static_cast<int64_t>(bandRows) * (scanned > 0 ? scanned : 1);
+            sparseRows = sparseRowsFor(found, elements, interiorColumns, sparseValues);
+            if (complete) {
+                r0 += bandRows;
+                continue;
+            }
+            if (sparseRows > 0 && sparseRows < bandRows &&
+                (sparseRows >= kMinSparseRows || sparseRows >= rowsLeft)) {
+                continue;  // the same rows again, in a lower band
+            }
         }
-        const int32_t maskRows = (1 + kMaskBandsAfterOverflow) * listRows;
-        const int32_t rowCount = rowsLeft < maskRows ? rowsLeft : maskRows;
-        addMaskRows(data, threshold, columns, rows, r0, rowCount, maxBandRows, maskWords, avx2,
-                    sum, count);
-        r0 += rowCount;
+        const int32_t denseRows = rowsLeft < kDenseStretchRows ? rowsLeft : kDenseStretchRows;
+        const int32_t before = *count;
+        addDenseRows(data, threshold, columns, rows, r0, denseRows, listRows, maxBandRows,
+                     maskWords, listValues, avx2, sum, count);
+        sparseRows = sparseRowsFor(*count - before, static_cast<int64_t>(denseRows) *
+                                                        interiorColumns,
+                                   interiorColumns, sparseValues);
+        r0 += denseRows;
     }
 }
 
