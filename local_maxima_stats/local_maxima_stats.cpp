@@ -65,7 +65,7 @@ constexpr int32_t kShortBandPrefetchColumns = 10;
 // time, and the share of the lists (1/kSparseSlackDivisor) that the maxima
 // may run ahead of an even spread over the band's columns before the band
 // stops early.
-constexpr int32_t kSparsePrefetchAhead = 128;
+constexpr int32_t kSparsePrefetchAhead = 256;
 constexpr int32_t kSparseSlackDivisor = 32;
 // Sparse bands are taken only where the density seen so far is at most one
 // maximum in kSparseMinSpacing elements (denser maxima cost the sparse
@@ -533,14 +533,14 @@ void sparseBandPortable(SparseBand& band) {
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
-MEXKIT_TARGET_AVX2 inline unsigned sparseBits4(const double* p, ptrdiff_t M, __m256d t) {
+// All ones in the lanes (rows p .. p+3) that are maxima.
+MEXKIT_TARGET_AVX2 inline __m256d sparseMaxima4(const double* p, ptrdiff_t M, __m256d t) {
     const __m256d v = _mm256_loadu_pd(p);
     __m256d m = _mm256_cmp_pd(v, t, _CMP_GE_OQ);
     m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - M), _CMP_GE_OQ));
     m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + M), _CMP_GE_OQ));
     m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + 1), _CMP_GE_OQ));
-    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - 1), _CMP_GE_OQ));
-    return static_cast<unsigned>(_mm256_movemask_pd(m));
+    return _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - 1), _CMP_GE_OQ));
 }
 
 // Eight rows (one cache line) per step, as two vectors of four rows; the
@@ -562,9 +562,11 @@ MEXKIT_TARGET_AVX2 void sparseBandAvx2(SparseBand& band) {
         for (; i < steps; i += 8) {
             _mm_prefetch(reinterpret_cast<const char*>(sparseAhead(column, M, i, H)),
                          _MM_HINT_T0);
-            const unsigned bits =
-                sparseBits4(column + i, M, t) | (sparseBits4(column + i + 4, M, t) << 4);
-            if (bits != 0) {
+            const __m256d m0 = sparseMaxima4(column + i, M, t);
+            const __m256d m1 = sparseMaxima4(column + i + 4, M, t);
+            if (!_mm256_testz_pd(_mm256_or_pd(m0, m1), _mm256_or_pd(m0, m1))) {
+                const unsigned bits = static_cast<unsigned>(_mm256_movemask_pd(m0)) |
+                                      (static_cast<unsigned>(_mm256_movemask_pd(m1)) << 4);
                 if (n + 8 > capacity) {
                     band.found = n;
                     band.scanned = j - 1;
