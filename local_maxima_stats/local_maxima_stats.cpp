@@ -52,6 +52,16 @@ namespace {
 #define LOCAL_MAXIMA_NOINLINE
 #endif
 
+// Runs kernelAvx2(band) when avx2 is true (only ever so where the AVX2
+// kernels are compiled in and the processor has AVX2), kernelPortable(band)
+// otherwise.
+#if MEXKIT_HAVE_AVX2_PATH
+#define LOCAL_MAXIMA_RUN_KERNEL(kernel, band, avx2) \
+    ((avx2) ? kernel##Avx2(band) : kernel##Portable(band))
+#else
+#define LOCAL_MAXIMA_RUN_KERNEL(kernel, band, avx2) ((void)(avx2), kernel##Portable(band))
+#endif
+
 // Columns ahead of the one being scanned whose band is prefetched: the band
 // of a column is a short run of cache lines a whole column away from the
 // previous one, which the hardware prefetchers do not follow.
@@ -147,6 +157,18 @@ void maskBandPortable(const Band& band) {
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
+// All ones in the lanes (rows p .. p+3 of a column) that are maxima: the
+// rows compared with the threshold, with the same rows of the columns either
+// side and with the vectors one row up and one row down.
+MEXKIT_TARGET_AVX2 inline __m256d maximaAt4(const double* p, ptrdiff_t M, __m256d t) {
+    const __m256d v = _mm256_loadu_pd(p);
+    __m256d m = _mm256_cmp_pd(v, t, _CMP_GE_OQ);
+    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - M), _CMP_GE_OQ));
+    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + M), _CMP_GE_OQ));
+    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + 1), _CMP_GE_OQ));
+    return _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - 1), _CMP_GE_OQ));
+}
+
 // Four rows of a column at a time: one vector holds rows r .. r+3 of column
 // j, and its four neighbours are the same rows of columns j-1 and j+1 and the
 // vectors one row up and one row down. The comparison results (all ones or
@@ -175,13 +197,7 @@ MEXKIT_TARGET_AVX2 void maskBandAvx2(const Band& band) {
             }
             const __m256d select = _mm256_castsi256_pd(bit);
             for (int32_t g = 0; g < groups; ++g) {
-                const double* p = column + 4 * g;
-                const __m256d v = _mm256_loadu_pd(p);
-                __m256d m = _mm256_cmp_pd(v, t, _CMP_GE_OQ);
-                m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - M), _CMP_GE_OQ));
-                m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + M), _CMP_GE_OQ));
-                m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + 1), _CMP_GE_OQ));
-                m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - 1), _CMP_GE_OQ));
+                const __m256d m = maximaAt4(column + 4 * g, M, t);
                 acc[g] = _mm256_or_pd(acc[g], _mm256_and_pd(m, select));
             }
             const int shift = j - jStart;
@@ -467,11 +483,17 @@ inline const double* sparseAhead(const double* column, ptrdiff_t M, int32_t i,
     return k < bandRows ? column + M + k : column + 2 * M + (k - bandRows);
 }
 
-// Appends the rows of `bits` (bit l: row i + l) of the band column at
-// `column` to the lists.
-inline void appendSparse(SparseBand& band, const double* column, int32_t i, unsigned bits,
-                         int32_t* n) {
+// Appends the rows of `bits` (bit l: row i + l) of band column j, at
+// `column`, to the lists. When they do not fit, stops the band before
+// column j instead and returns false.
+inline bool appendSparse(SparseBand& band, const double* column, int32_t i, unsigned bits,
+                         int32_t j, int32_t* n) {
     int32_t k = *n;
+    if (k + popCount(bits) > band.capacity) {
+        band.found = k;
+        band.scanned = j - 1;
+        return false;
+    }
     while (bits != 0) {
         const int l = lowestBit(bits);
         band.values[k] = column[i + l];
@@ -480,6 +502,26 @@ inline void appendSparse(SparseBand& band, const double* column, int32_t i, unsi
         bits &= bits - 1;
     }
     *n = k;
+    return true;
+}
+
+// The end of band column j after its whole steps of eight rows (rows i and
+// on, one at a time), then the pace check. Returns false when the band stops.
+inline bool endSparseColumn(SparseBand& band, const double* column, int32_t i, int32_t j,
+                            int32_t* n) {
+    for (; i < band.bandRows; ++i) {
+        if (isMaximum(column + i, band.rows, band.threshold) &&
+            !appendSparse(band, column, i, 1u, j, n)) {
+            return false;
+        }
+    }
+    const int32_t W = band.columns - 2;
+    if (j < W && sparsePaceExceeded(*n, j, W, band.capacity)) {
+        band.found = *n;
+        band.scanned = j;
+        return false;
+    }
+    return true;
 }
 
 // Both kernels scan columns 1 .. columns-2 of the band, stop with
@@ -491,7 +533,6 @@ void sparseBandPortable(SparseBand& band) {
     const int32_t W = band.columns - 2;
     const int32_t steps = H / 8 * 8;
     int32_t n = 0;
-    band.found = 0;
     for (int32_t j = 1; j <= W; ++j) {
         const double* column = band.data + static_cast<ptrdiff_t>(j) * M + band.r0;
         int32_t i = 0;
@@ -503,46 +544,15 @@ void sparseBandPortable(SparseBand& band) {
             for (int l = 0; l < 8; ++l) {
                 bits |= static_cast<unsigned>(isMaximum(column + i + l, M, band.threshold)) << l;
             }
-            if (bits != 0) {
-                if (n + 8 > band.capacity) {
-                    band.found = n;
-                    band.scanned = j - 1;
-                    return;
-                }
-                appendSparse(band, column, i, bits, &n);
-            }
+            if (bits != 0 && !appendSparse(band, column, i, bits, j, &n)) return;
         }
-        for (; i < H; ++i) {
-            if (isMaximum(column + i, M, band.threshold)) {
-                if (n + 1 > band.capacity) {
-                    band.found = n;
-                    band.scanned = j - 1;
-                    return;
-                }
-                appendSparse(band, column, i, 1u, &n);
-            }
-        }
-        if (j < W && sparsePaceExceeded(n, j, W, band.capacity)) {
-            band.found = n;
-            band.scanned = j;
-            return;
-        }
+        if (!endSparseColumn(band, column, i, j, &n)) return;
     }
     band.found = n;
     band.scanned = W;
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
-// All ones in the lanes (rows p .. p+3) that are maxima.
-MEXKIT_TARGET_AVX2 inline __m256d sparseMaxima4(const double* p, ptrdiff_t M, __m256d t) {
-    const __m256d v = _mm256_loadu_pd(p);
-    __m256d m = _mm256_cmp_pd(v, t, _CMP_GE_OQ);
-    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - M), _CMP_GE_OQ));
-    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + M), _CMP_GE_OQ));
-    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + 1), _CMP_GE_OQ));
-    return _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - 1), _CMP_GE_OQ));
-}
-
 // Eight rows (one cache line) per step, as two vectors of four rows; the
 // lists are touched only when a step holds a maximum, which on a picture is
 // one step in hundreds.
@@ -552,44 +562,23 @@ MEXKIT_TARGET_AVX2 void sparseBandAvx2(SparseBand& band) {
     const int32_t W = band.columns - 2;
     const int32_t steps = H / 8 * 8;
     const __m256d t = _mm256_set1_pd(band.threshold);
-    const double threshold = band.threshold;
-    const int32_t capacity = band.capacity;
     int32_t n = 0;
-    band.found = 0;
     for (int32_t j = 1; j <= W; ++j) {
         const double* column = band.data + static_cast<ptrdiff_t>(j) * M + band.r0;
         int32_t i = 0;
         for (; i < steps; i += 8) {
             _mm_prefetch(reinterpret_cast<const char*>(sparseAhead(column, M, i, H)),
                          _MM_HINT_T0);
-            const __m256d m0 = sparseMaxima4(column + i, M, t);
-            const __m256d m1 = sparseMaxima4(column + i + 4, M, t);
-            if (!_mm256_testz_pd(_mm256_or_pd(m0, m1), _mm256_or_pd(m0, m1))) {
+            const __m256d m0 = maximaAt4(column + i, M, t);
+            const __m256d m1 = maximaAt4(column + i + 4, M, t);
+            const __m256d any = _mm256_or_pd(m0, m1);
+            if (!_mm256_testz_pd(any, any)) {
                 const unsigned bits = static_cast<unsigned>(_mm256_movemask_pd(m0)) |
                                       (static_cast<unsigned>(_mm256_movemask_pd(m1)) << 4);
-                if (n + 8 > capacity) {
-                    band.found = n;
-                    band.scanned = j - 1;
-                    return;
-                }
-                appendSparse(band, column, i, bits, &n);
+                if (!appendSparse(band, column, i, bits, j, &n)) return;
             }
         }
-        for (; i < H; ++i) {
-            if (isMaximum(column + i, M, threshold)) {
-                if (n + 1 > capacity) {
-                    band.found = n;
-                    band.scanned = j - 1;
-                    return;
-                }
-                appendSparse(band, column, i, 1u, &n);
-            }
-        }
-        if (j < W && sparsePaceExceeded(n, j, W, capacity)) {
-            band.found = n;
-            band.scanned = j;
-            return;
-        }
+        if (!endSparseColumn(band, column, i, j, &n)) return;
     }
     band.found = n;
     band.scanned = W;
@@ -610,26 +599,8 @@ LOCAL_MAXIMA_NOINLINE bool addSparseBand(const double* data, double threshold, i
     uint16_t rowOf[kSparseValues];
     uint16_t order[kSparseValues];
     int32_t starts[kMaxSparseRows + 1];
-    SparseBand band;
-    band.data = data;
-    band.rows = rows;
-    band.threshold = threshold;
-    band.r0 = r0;
-    band.bandRows = bandRows;
-    band.columns = columns;
-    band.capacity = capacity;
-    band.values = values;
-    band.rowOf = rowOf;
-#if MEXKIT_HAVE_AVX2_PATH
-    if (avx2) {
-        sparseBandAvx2(band);
-    } else {
-        sparseBandPortable(band);
-    }
-#else
-    (void)avx2;
-    sparseBandPortable(band);
-#endif
+    SparseBand band{data, rows, threshold, r0, bandRows, columns, capacity, values, rowOf, 0, 0};
+    LOCAL_MAXIMA_RUN_KERNEL(sparseBand, band, avx2);
     *found = band.found;
     *scanned = band.scanned;
     if (band.scanned < columns - 2) return false;
@@ -662,16 +633,7 @@ LOCAL_MAXIMA_NOINLINE bool addListBand(const double* data, double threshold, int
     band.capacity = listValues / bandRows - 4;
     band.lists = lists;
     band.counts = counts;
-#if MEXKIT_HAVE_AVX2_PATH
-    if (avx2) {
-        listBandAvx2(band);
-    } else {
-        listBandPortable(band);
-    }
-#else
-    (void)avx2;
-    listBandPortable(band);
-#endif
+    LOCAL_MAXIMA_RUN_KERNEL(listBand, band, avx2);
     for (int32_t b = 0; b < bandRows; ++b) {
         if (counts[b] >= band.capacity) return false;
     }
@@ -721,16 +683,7 @@ LOCAL_MAXIMA_NOINLINE void addMaskRows(const double* data, double threshold, int
             band.j0 = j0;
             band.j1 = interiorColumns - (j0 - 1) < chunkColumns ? columns - 1 : j0 + chunkColumns;
             band.words = (band.j1 - band.j0 + 63) / 64;
-#if MEXKIT_HAVE_AVX2_PATH
-            if (avx2) {
-                maskBandAvx2(band);
-            } else {
-                maskBandPortable(band);
-            }
-#else
-            (void)avx2;
-            maskBandPortable(band);
-#endif
+            LOCAL_MAXIMA_RUN_KERNEL(maskBand, band, avx2);
             addBand(band, sum, count);
         }
     }
