@@ -94,11 +94,14 @@ MEXKIT_TARGET_AVX2 int32_t countOnlyAvx2(const double* data, double t, int32_t c
     const __m256d tv = _mm256_set1_pd(t);
     __m256i counts = _mm256_setzero_si256();
     int32_t tail = 0;
+    const ptrdiff_t last = M * columns - 1;  // no prefetch beyond the array
     for (int32_t j = 1; j < columns - 1; ++j) {
-        const double* p = data + j * M + 1;
+        const ptrdiff_t start = j * M + 1;
+        const double* p = data + start;
         int32_t i = 0;
         for (; i < steps; i += 8) {
-            _mm_prefetch(reinterpret_cast<const char*>(p + i + M + kCountPrefetchAhead),
+            const ptrdiff_t ahead = start + i + M + kCountPrefetchAhead;
+            _mm_prefetch(reinterpret_cast<const char*>(data + (ahead < last ? ahead : last)),
                          _MM_HINT_T0);
             for (int h = 0; h < 8; h += 4) {
                 const double* q = p + i + h;

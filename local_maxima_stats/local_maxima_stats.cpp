@@ -43,8 +43,8 @@ namespace local_maxima_fast {
 
 namespace {
 
-// The list and mask buffers live in the frames of the functions that use
-// them; keeping those functions out of line means only one buffer is on the
+// The list, mask and sparse buffers live in the frames of the functions that
+// use them; keeping those functions out of line means only one buffer is on the
 // stack at a time.
 #if defined(__GNUC__) || defined(__clang__)
 #define LOCAL_MAXIMA_NOINLINE __attribute__((noinline))
@@ -474,13 +474,15 @@ inline bool sparsePaceExceeded(int32_t found, int32_t done, int32_t interiorColu
                static_cast<int64_t>(capacity / kSparseSlackDivisor) * interiorColumns;
 }
 
-// Where the prefetch of a band element goes: kSparsePrefetchAhead elements
-// further along the column read for the first time (the right neighbour),
-// continuing into the column after it at the band's end.
-inline const double* sparseAhead(const double* column, ptrdiff_t M, int32_t i,
-                                 int32_t bandRows) {
+// Where the prefetch for row i of the band column that starts at index
+// `start` goes: kSparsePrefetchAhead elements further along the column read
+// for the first time (the right neighbour), continuing into the column after
+// it at the band's end; never past the array's last element, `last`.
+inline const double* sparseAhead(const double* data, ptrdiff_t start, ptrdiff_t M, int32_t i,
+                                 int32_t bandRows, ptrdiff_t last) {
     const int32_t k = i + kSparsePrefetchAhead;
-    return k < bandRows ? column + M + k : column + 2 * M + (k - bandRows);
+    const ptrdiff_t at = k < bandRows ? start + M + k : start + 2 * M + (k - bandRows);
+    return data + (at < last ? at : last);
 }
 
 // Appends the rows of `bits` (bit l: row i + l) of band column j, at
@@ -532,13 +534,15 @@ void sparseBandPortable(SparseBand& band) {
     const int32_t H = band.bandRows;
     const int32_t W = band.columns - 2;
     const int32_t steps = H / 8 * 8;
+    const ptrdiff_t last = M * band.columns - 1;
     int32_t n = 0;
     for (int32_t j = 1; j <= W; ++j) {
-        const double* column = band.data + static_cast<ptrdiff_t>(j) * M + band.r0;
+        const ptrdiff_t start = static_cast<ptrdiff_t>(j) * M + band.r0;
+        const double* column = band.data + start;
         int32_t i = 0;
         for (; i < steps; i += 8) {
 #if defined(__GNUC__) || defined(__clang__)
-            __builtin_prefetch(sparseAhead(column, M, i, H));
+            __builtin_prefetch(sparseAhead(band.data, start, M, i, H, last));
 #endif
             unsigned bits = 0;
             for (int l = 0; l < 8; ++l) {
@@ -562,13 +566,15 @@ MEXKIT_TARGET_AVX2 void sparseBandAvx2(SparseBand& band) {
     const int32_t W = band.columns - 2;
     const int32_t steps = H / 8 * 8;
     const __m256d t = _mm256_set1_pd(band.threshold);
+    const ptrdiff_t last = M * band.columns - 1;
     int32_t n = 0;
     for (int32_t j = 1; j <= W; ++j) {
-        const double* column = band.data + static_cast<ptrdiff_t>(j) * M + band.r0;
+        const ptrdiff_t start = static_cast<ptrdiff_t>(j) * M + band.r0;
+        const double* column = band.data + start;
         int32_t i = 0;
         for (; i < steps; i += 8) {
-            _mm_prefetch(reinterpret_cast<const char*>(sparseAhead(column, M, i, H)),
-                         _MM_HINT_T0);
+            const double* ahead = sparseAhead(band.data, start, M, i, H, last);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
             const __m256d m0 = maximaAt4(column + i, M, t);
             const __m256d m1 = maximaAt4(column + i + 4, M, t);
             const __m256d any = _mm256_or_pd(m0, m1);
