@@ -474,15 +474,30 @@ inline bool sparsePaceExceeded(int32_t found, int32_t done, int32_t interiorColu
                static_cast<int64_t>(capacity / kSparseSlackDivisor) * interiorColumns;
 }
 
-// Where the prefetch for row i of the band column that starts at index
-// `start` goes: kSparsePrefetchAhead elements further along the column read
-// for the first time (the right neighbour), continuing into the column after
-// it at the band's end; never past the array's last element, `last`.
-inline const double* sparseAhead(const double* data, ptrdiff_t start, ptrdiff_t M, int32_t i,
-                                 int32_t bandRows, ptrdiff_t last) {
-    const int32_t k = i + kSparsePrefetchAhead;
-    const ptrdiff_t at = k < bandRows ? start + M + k : start + 2 * M + (k - bandRows);
-    return data + (at < last ? at : last);
+// Where the prefetches of one band column go: kSparsePrefetchAhead elements
+// further along the column read for the first time (the right neighbour),
+// continuing into the column after it at the band's end. Steps of eight rows
+// i < split prefetch inColumn + i, the later steps wrapped + i. Where a
+// pointer would lie beyond the array (a band shorter than the distance, the
+// continuation past the last column), it is the column itself instead (no
+// use, no harm), so no address beyond the array is formed.
+struct SparseAhead {
+    const double* inColumn;
+    const double* wrapped;
+    int32_t split;
+};
+
+inline SparseAhead sparseAheadOf(const SparseBand& band, ptrdiff_t start, int32_t steps) {
+    const ptrdiff_t M = band.rows;
+    const int32_t H = band.bandRows;
+    const ptrdiff_t last = M * band.columns - 1;
+    const ptrdiff_t inColumn = start + M + kSparsePrefetchAhead;
+    const ptrdiff_t wrapped = start + 2 * M + (kSparsePrefetchAhead - H);
+    SparseAhead a;
+    a.split = H - kSparsePrefetchAhead;
+    a.inColumn = band.data + (a.split > 0 ? inColumn : start);
+    a.wrapped = band.data + (wrapped + steps <= last ? wrapped : start);
+    return a;
 }
 
 // Appends the rows of `bits` (bit l: row i + l) of band column j, at
@@ -534,15 +549,15 @@ void sparseBandPortable(SparseBand& band) {
     const int32_t H = band.bandRows;
     const int32_t W = band.columns - 2;
     const int32_t steps = H / 8 * 8;
-    const ptrdiff_t last = M * band.columns - 1;
     int32_t n = 0;
     for (int32_t j = 1; j <= W; ++j) {
         const ptrdiff_t start = static_cast<ptrdiff_t>(j) * M + band.r0;
         const double* column = band.data + start;
+        const SparseAhead ahead = sparseAheadOf(band, start, steps);
         int32_t i = 0;
         for (; i < steps; i += 8) {
 #if defined(__GNUC__) || defined(__clang__)
-            __builtin_prefetch(sparseAhead(band.data, start, M, i, H, last));
+            __builtin_prefetch((i < ahead.split ? ahead.inColumn : ahead.wrapped) + i);
 #endif
             unsigned bits = 0;
             for (int l = 0; l < 8; ++l) {
@@ -557,32 +572,44 @@ void sparseBandPortable(SparseBand& band) {
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
-// Eight rows (one cache line) per step, as two vectors of four rows; the
-// lists are touched only when a step holds a maximum, which on a picture is
-// one step in hundreds.
+// One step of eight rows (one cache line), as two vectors of four rows,
+// with a prefetch of the line at `ahead`; the lists are touched only when
+// the step holds a maximum, which on a picture is one step in hundreds.
+// Returns false when the band stops.
+MEXKIT_TARGET_AVX2 inline bool sparseStepAvx2(SparseBand& band, const double* column, int32_t i,
+                                              int32_t j, __m256d t, const double* ahead,
+                                              int32_t* n) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    const ptrdiff_t M = band.rows;
+    const __m256d m0 = maximaAt4(column + i, M, t);
+    const __m256d m1 = maximaAt4(column + i + 4, M, t);
+    const __m256d any = _mm256_or_pd(m0, m1);
+    if (_mm256_testz_pd(any, any)) return true;
+    const unsigned bits = static_cast<unsigned>(_mm256_movemask_pd(m0)) |
+                          (static_cast<unsigned>(_mm256_movemask_pd(m1)) << 4);
+    return appendSparse(band, column, i, bits, j, n);
+}
+
+// The steps that prefetch within the column and those that prefetch the
+// next one run as two loops, so that the loop itself keeps few values live.
 MEXKIT_TARGET_AVX2 void sparseBandAvx2(SparseBand& band) {
     const ptrdiff_t M = band.rows;
     const int32_t H = band.bandRows;
     const int32_t W = band.columns - 2;
     const int32_t steps = H / 8 * 8;
     const __m256d t = _mm256_set1_pd(band.threshold);
-    const ptrdiff_t last = M * band.columns - 1;
     int32_t n = 0;
     for (int32_t j = 1; j <= W; ++j) {
         const ptrdiff_t start = static_cast<ptrdiff_t>(j) * M + band.r0;
         const double* column = band.data + start;
+        const SparseAhead ahead = sparseAheadOf(band, start, steps);
+        const int32_t split = ahead.split < steps ? ahead.split : steps;
         int32_t i = 0;
+        for (; i < split; i += 8) {
+            if (!sparseStepAvx2(band, column, i, j, t, ahead.inColumn + i, &n)) return;
+        }
         for (; i < steps; i += 8) {
-            const double* ahead = sparseAhead(band.data, start, M, i, H, last);
-            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-            const __m256d m0 = maximaAt4(column + i, M, t);
-            const __m256d m1 = maximaAt4(column + i + 4, M, t);
-            const __m256d any = _mm256_or_pd(m0, m1);
-            if (!_mm256_testz_pd(any, any)) {
-                const unsigned bits = static_cast<unsigned>(_mm256_movemask_pd(m0)) |
-                                      (static_cast<unsigned>(_mm256_movemask_pd(m1)) << 4);
-                if (!appendSparse(band, column, i, bits, j, &n)) return;
-            }
+            if (!sparseStepAvx2(band, column, i, j, t, ahead.wrapped + i, &n)) return;
         }
         if (!endSparseColumn(band, column, i, j, &n)) return;
     }
