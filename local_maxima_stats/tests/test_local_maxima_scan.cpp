@@ -306,13 +306,15 @@ std::vector<double> fewMaxima(int32_t rows, int32_t cols, uint64_t seed, int pat
 
 TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnFewMaxima) {
     // Interior rows around the vector steps of the sparse kernel (8 rows),
-    // the lowest sparse band (32 rows) and the tallest (4096 rows); columns
+    // the lowest sparse band (32 rows), the prefetch distance that splits a
+    // column's steps (256 rows) and the tallest band (4096 rows); columns
     // from the smallest interior to several hundred.
     const struct {
         int32_t rows, cols;
-    } shapes[] = {{3, 3},    {4, 5},    {10, 66},  {11, 3},   {33, 200}, {34, 67},
-                  {35, 5},   {41, 131}, {100, 66}, {131, 200}, {700, 90}, {2000, 300},
-                  {4097, 5}, {4098, 40}, {4099, 7}, {4105, 40}, {9000, 12}, {40, 3000}};
+    } shapes[] = {{3, 3},     {4, 5},     {10, 66},  {11, 3},    {33, 200},  {34, 67},
+                  {35, 5},    {41, 131},  {100, 66}, {131, 200}, {250, 40},  {258, 40},
+                  {265, 33},  {700, 90},  {2000, 300}, {4097, 5}, {4098, 40}, {4099, 7},
+                  {4105, 40}, {9000, 12}, {40, 3000}};
     // Sparse lists of the full size and small enough to overflow on a few
     // spikes or on one patch, over the default and small dense buffers.
     const int32_t lists = local_maxima_fast::kListValues;
