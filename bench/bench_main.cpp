@@ -1,6 +1,8 @@
 // The benchmark binary's entry: runs every registered benchmark, then prints
-// one table with each figure as GB/s and as a fraction of the memcpy of its
-// group measured in the same run.
+// one table with each figure as milliseconds per call, as GB/s and as a
+// fraction of the memcpy, of the read-only stream and, where the group has
+// one, of the count-only pass of its group, all measured in the same run,
+// with the number of maxima where the benchmark reports one.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -80,30 +82,48 @@ public:
             if (it == run.counters.end()) continue;
             const std::string name = run.run_name.str();
             if (figures_.find(name) == figures_.end()) order_.push_back(name);
-            if (median || medians_.count(name) == 0) figures_[name] = it->second.value;
+            if (median || medians_.count(name) == 0) {
+                figures_[name] = it->second.value;
+                milliseconds_[name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) *
+                    1e3;
+                auto maxima = run.counters.find("maxima");
+                if (maxima != run.counters.end()) maxima_[name] = maxima->second.value;
+            }
             if (median) medians_.insert(name);
         }
     }
 
     void printTable() const {
-        std::printf("\n%-48s %10s %10s\n", "benchmark", "GB/s", "x memcpy");
+        std::printf("\n%-48s %9s %8s %8s %8s %8s %9s\n", "benchmark", "ms", "GB/s", "x memcpy",
+                    "x read", "x count", "maxima");
         for (const std::string& name : order_) {
             const size_t slash = name.rfind('/');
             const std::string group = slash == std::string::npos ? name : name.substr(0, slash);
-            auto base = figures_.find(group + "/memcpy");
-            const double gbs = figures_.at(name) / 1e9;
-            if (base != figures_.end() && base->second > 0) {
-                std::printf("%-48s %10.2f %10.2f\n", name.c_str(), gbs,
-                            figures_.at(name) / base->second);
+            std::printf("%-48s %9.3f %8.2f", name.c_str(), milliseconds_.at(name),
+                        figures_.at(name) / 1e9);
+            for (const char* base : {"/memcpy", "/read", "/count-only"}) {
+                auto it = figures_.find(group + base);
+                if (it != figures_.end() && it->second > 0) {
+                    std::printf(" %8.2f", figures_.at(name) / it->second);
+                } else {
+                    std::printf(" %8s", "-");
+                }
+            }
+            auto maxima = maxima_.find(name);
+            if (maxima != maxima_.end()) {
+                std::printf(" %9.0f\n", maxima->second);
             } else {
-                std::printf("%-48s %10.2f %10s\n", name.c_str(), gbs, "-");
+                std::printf(" %9s\n", "-");
             }
         }
     }
 
 private:
     std::vector<std::string> order_;
-    std::map<std::string, double> figures_;
+    std::map<std::string, double> figures_;       // bytes per second
+    std::map<std::string, double> milliseconds_;  // per iteration
+    std::map<std::string, double> maxima_;
     std::set<std::string> medians_;
 };
 

@@ -1,7 +1,9 @@
 // pyramidReduce: the computation without the host (double -> single, row
-// pass, column pass, single -> double) on a 480 x 640 and a 2048 x 2048
-// image, by the reference loops and by the fast path, and, where OpenCV is
-// available, cv::pyrDown on the same image in CV_32F and CV_64F.
+// pass, column pass, single -> double) by the reference loops and by the fast
+// path, and, where OpenCV is available, cv::pyrDown on the same image in
+// CV_32F and CV_64F. Two kinds of input: noise (values 0..255 with a
+// fractional part) at 480 x 640 and 2048 x 2048, and the smooth synthetic
+// picture of synthetic_picture.h at 480 x 640, 2048 x 2731 and 4096 x 4096.
 //
 // Nothing is written in place: the input, the scratch buffers and the result
 // are prepared once, and every timed call reads the same input and rewrites
@@ -16,6 +18,7 @@
 
 #include "bench_common.h"
 #include "pyramid_reduce.h"
+#include "synthetic_picture.h"
 
 #if defined(MEXKIT_BENCH_HAVE_OPENCV) && __has_include(<opencv2/imgproc.hpp>)
 #include <opencv2/core.hpp>
@@ -27,8 +30,8 @@
 
 namespace {
 
-// An image-like array: values 0..255 with a fractional part, column-major.
-std::vector<double> testImage(int32_t rows, int32_t columns) {
+// Noise: values 0..255 with a fractional part, column-major.
+std::vector<double> noiseImage(int32_t rows, int32_t columns) {
     std::vector<double> image(static_cast<size_t>(rows) * columns);
     uint32_t state = 12345u;
     for (double& v : image) {
@@ -36,6 +39,10 @@ std::vector<double> testImage(int32_t rows, int32_t columns) {
         v = static_cast<double>(state >> 8) * (256.0 / 16777216.0);
     }
     return image;
+}
+
+std::vector<double> testImage(int32_t rows, int32_t columns, bool picture) {
+    return picture ? mexkit_bench::cachedSmoothPicture(rows, columns) : noiseImage(rows, columns);
 }
 
 double ioBytes(int32_t rows, int32_t columns, size_t elementBytes) {
@@ -47,8 +54,8 @@ double ioBytes(int32_t rows, int32_t columns, size_t elementBytes) {
 // kind 0: reference loops; 1: the fast path the gateway takes (blocked, one
 // output column at a time); 2: the fast routines one whole pass after the
 // other, as the four steps are written.
-void reduce(benchmark::State& state, int32_t rows, int32_t columns, int kind) {
-    const std::vector<double> input = testImage(rows, columns);
+void reduce(benchmark::State& state, int32_t rows, int32_t columns, bool picture, int kind) {
+    const std::vector<double> input = testImage(rows, columns, picture);
     const int32_t halfM = rows / 2;
     const int32_t halfN = columns / 2;
     std::vector<float> single(static_cast<size_t>(rows) * columns);
@@ -77,9 +84,9 @@ void reduce(benchmark::State& state, int32_t rows, int32_t columns, int kind) {
 #if MEXKIT_BENCH_PYRDOWN
 // The same column-major data seen as a row-major image of columns x rows
 // pixels: a transposed image, which is the same amount of work.
-void pyrDown(benchmark::State& state, int32_t rows, int32_t columns, int depth) {
+void pyrDown(benchmark::State& state, int32_t rows, int32_t columns, bool picture, int depth) {
     cv::setNumThreads(0);  // single thread, like the modules
-    const std::vector<double> input = testImage(rows, columns);
+    const std::vector<double> input = testImage(rows, columns, picture);
     cv::Mat source(columns, rows, CV_64F, const_cast<double*>(input.data()));
     cv::Mat image;
     source.convertTo(image, depth);
@@ -94,9 +101,9 @@ void pyrDown(benchmark::State& state, int32_t rows, int32_t columns, int depth) 
 }
 #endif
 
-void registerSize(int32_t rows, int32_t columns) {
-    const std::string group =
-        "pyramidReduce/" + std::to_string(rows) + "x" + std::to_string(columns);
+void registerSize(int32_t rows, int32_t columns, bool picture) {
+    const std::string group = std::string("pyramidReduce/") + (picture ? "picture-" : "") +
+                              std::to_string(rows) + "x" + std::to_string(columns);
     mexkit_bench::registerBaselines(group, static_cast<size_t>(rows) * columns * sizeof(double));
     const struct {
         const char* name;
@@ -105,28 +112,31 @@ void registerSize(int32_t rows, int32_t columns) {
     for (const auto& p : paths) {
         const int kind = p.kind;
         benchmark::RegisterBenchmark((group + p.name).c_str(),
-                                     [rows, columns, kind](benchmark::State& state) {
-                                         reduce(state, rows, columns, kind);
+                                     [rows, columns, picture, kind](benchmark::State& state) {
+                                         reduce(state, rows, columns, picture, kind);
                                      })
             ->Unit(benchmark::kMillisecond);
     }
 #if MEXKIT_BENCH_PYRDOWN
     benchmark::RegisterBenchmark((group + "/cv-pyrDown-32F").c_str(),
-                                 [rows, columns](benchmark::State& state) {
-                                     pyrDown(state, rows, columns, CV_32F);
+                                 [rows, columns, picture](benchmark::State& state) {
+                                     pyrDown(state, rows, columns, picture, CV_32F);
                                  })
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((group + "/cv-pyrDown-64F").c_str(),
-                                 [rows, columns](benchmark::State& state) {
-                                     pyrDown(state, rows, columns, CV_64F);
+                                 [rows, columns, picture](benchmark::State& state) {
+                                     pyrDown(state, rows, columns, picture, CV_64F);
                                  })
         ->Unit(benchmark::kMillisecond);
 #endif
 }
 
 const bool registered = [] {
-    registerSize(480, 640);
-    registerSize(2048, 2048);
+    registerSize(480, 640, false);
+    registerSize(2048, 2048, false);
+    registerSize(480, 640, true);
+    registerSize(2048, 2731, true);
+    registerSize(4096, 4096, true);
     return true;
 }();
 

@@ -43,13 +43,23 @@ namespace local_maxima_fast {
 
 namespace {
 
-// The list and mask buffers live in the frames of the functions that use
-// them; keeping those functions out of line means only one buffer is on the
+// The list, mask and sparse buffers live in the frames of the functions that
+// use them; keeping those functions out of line means only one buffer is on the
 // stack at a time.
 #if defined(__GNUC__) || defined(__clang__)
 #define LOCAL_MAXIMA_NOINLINE __attribute__((noinline))
 #else
 #define LOCAL_MAXIMA_NOINLINE
+#endif
+
+// Runs kernelAvx2(band) when avx2 is true (only ever so where the AVX2
+// kernels are compiled in and the processor has AVX2), kernelPortable(band)
+// otherwise.
+#if MEXKIT_HAVE_AVX2_PATH
+#define LOCAL_MAXIMA_RUN_KERNEL(kernel, band, avx2) \
+    ((avx2) ? kernel##Avx2(band) : kernel##Portable(band))
+#else
+#define LOCAL_MAXIMA_RUN_KERNEL(kernel, band, avx2) ((void)(avx2), kernel##Portable(band))
 #endif
 
 // Columns ahead of the one being scanned whose band is prefetched: the band
@@ -61,6 +71,19 @@ constexpr int32_t kPrefetchColumns = 6;
 // further ahead.
 constexpr int32_t kShortBandRows = 16;
 constexpr int32_t kShortBandPrefetchColumns = 10;
+// Sparse bands: the prefetch distance along the column read for the first
+// time, and the share of the lists (1/kSparseSlackDivisor) that the maxima
+// may run ahead of an even spread over the band's columns before the band
+// stops early.
+constexpr int32_t kSparsePrefetchAhead = 256;
+constexpr int32_t kSparseSlackDivisor = 32;
+// Sparse bands are taken only where the density seen so far is at most one
+// maximum in kSparseMinSpacing elements (denser maxima cost the sparse
+// kernel a branch it cannot predict), and only kMinSparseRows rows or more
+// high; otherwise the dense paths take kDenseStretchRows rows at a time.
+constexpr int64_t kSparseMinSpacing = 64;
+constexpr int32_t kMinSparseRows = 32;
+constexpr int32_t kDenseStretchRows = 256;
 
 inline void prefetchRun(const double* first, int32_t count) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -134,6 +157,18 @@ void maskBandPortable(const Band& band) {
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
+// All ones in the lanes (rows p .. p+3 of a column) that are maxima: the
+// rows compared with the threshold, with the same rows of the columns either
+// side and with the vectors one row up and one row down.
+MEXKIT_TARGET_AVX2 inline __m256d maximaAt4(const double* p, ptrdiff_t M, __m256d t) {
+    const __m256d v = _mm256_loadu_pd(p);
+    __m256d m = _mm256_cmp_pd(v, t, _CMP_GE_OQ);
+    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - M), _CMP_GE_OQ));
+    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + M), _CMP_GE_OQ));
+    m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + 1), _CMP_GE_OQ));
+    return _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - 1), _CMP_GE_OQ));
+}
+
 // Four rows of a column at a time: one vector holds rows r .. r+3 of column
 // j, and its four neighbours are the same rows of columns j-1 and j+1 and the
 // vectors one row up and one row down. The comparison results (all ones or
@@ -162,13 +197,7 @@ MEXKIT_TARGET_AVX2 void maskBandAvx2(const Band& band) {
             }
             const __m256d select = _mm256_castsi256_pd(bit);
             for (int32_t g = 0; g < groups; ++g) {
-                const double* p = column + 4 * g;
-                const __m256d v = _mm256_loadu_pd(p);
-                __m256d m = _mm256_cmp_pd(v, t, _CMP_GE_OQ);
-                m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - M), _CMP_GE_OQ));
-                m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + M), _CMP_GE_OQ));
-                m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p + 1), _CMP_GE_OQ));
-                m = _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - 1), _CMP_GE_OQ));
+                const __m256d m = maximaAt4(column + 4 * g, M, t);
                 acc[g] = _mm256_or_pd(acc[g], _mm256_and_pd(m, select));
             }
             const int shift = j - jStart;
@@ -415,6 +444,211 @@ MEXKIT_TARGET_AVX2 void listBandAvx2(const ListBand& band) {
 }
 #endif
 
+// Sparse bands: for arrays with few maxima, such as pictures. A band of up
+// to kMaxSparseRows rows is read down its columns; each maximum found goes
+// to the end of one list (its value and its row within the band), in column
+// order. A counting sort by row then gives the row order of the sum, and
+// keeps the column order within each row. The whole band's maxima share one
+// buffer, so the band can be as tall as the data's maxima allow rather than
+// as short as the densest data needs: on a picture, one band covers
+// thousands of rows, and the pass costs little more than reading the array.
+struct SparseBand {
+    const double* data;
+    ptrdiff_t rows;  // M
+    double threshold;
+    int32_t r0, bandRows, columns;
+    int32_t capacity;  // maxima the lists can keep
+    double* values;
+    uint16_t* rowOf;
+    int32_t found;    // out: maxima listed (at most capacity)
+    int32_t scanned;  // out: columns scanned, columns - 2 when complete
+};
+
+// True when the maxima found in the first `done` interior columns of a band
+// predict more than its lists can keep: the band stops early instead of
+// reading on until the lists fill.
+inline bool sparsePaceExceeded(int32_t found, int32_t done, int32_t interiorColumns,
+                               int32_t capacity) {
+    return static_cast<int64_t>(found) * interiorColumns >
+           static_cast<int64_t>(capacity) * done +
+               static_cast<int64_t>(capacity / kSparseSlackDivisor) * interiorColumns;
+}
+
+// Where the prefetches of one band column go: kSparsePrefetchAhead elements
+// further along the column read for the first time (the right neighbour),
+// continuing into the column after it at the band's end. Steps of eight rows
+// i < split prefetch inColumn + i, the later steps wrapped + i. Where a
+// pointer would lie beyond the array (a band shorter than the distance, the
+// continuation past the last column), it is the column itself instead (no
+// use, no harm), so no address beyond the array is formed.
+struct SparseAhead {
+    const double* inColumn;
+    const double* wrapped;
+    int32_t split;
+};
+
+inline SparseAhead sparseAheadOf(const SparseBand& band, ptrdiff_t start, int32_t steps) {
+    const ptrdiff_t M = band.rows;
+    const int32_t H = band.bandRows;
+    const ptrdiff_t last = M * band.columns - 1;
+    const ptrdiff_t inColumn = start + M + kSparsePrefetchAhead;
+    const ptrdiff_t wrapped = start + 2 * M + (kSparsePrefetchAhead - H);
+    SparseAhead a;
+    a.split = H - kSparsePrefetchAhead;
+    a.inColumn = band.data + (a.split > 0 ? inColumn : start);
+    a.wrapped = band.data + (wrapped + steps <= last ? wrapped : start);
+    return a;
+}
+
+// Appends the rows of `bits` (bit l: row i + l) of band column j, at
+// `column`, to the lists. When they do not fit, stops the band before
+// column j instead and returns false.
+inline bool appendSparse(SparseBand& band, const double* column, int32_t i, unsigned bits,
+                         int32_t j, int32_t* n) {
+    int32_t k = *n;
+    if (k + popCount(bits) > band.capacity) {
+        band.found = k;
+        band.scanned = j - 1;
+        return false;
+    }
+    while (bits != 0) {
+        const int l = lowestBit(bits);
+        band.values[k] = column[i + l];
+        band.rowOf[k] = static_cast<uint16_t>(i + l);
+        ++k;
+        bits &= bits - 1;
+    }
+    *n = k;
+    return true;
+}
+
+// The end of band column j after its whole steps of eight rows (rows i and
+// on, one at a time), then the pace check. Returns false when the band stops.
+inline bool endSparseColumn(SparseBand& band, const double* column, int32_t i, int32_t j,
+                            int32_t* n) {
+    for (; i < band.bandRows; ++i) {
+        if (isMaximum(column + i, band.rows, band.threshold) &&
+            !appendSparse(band, column, i, 1u, j, n)) {
+            return false;
+        }
+    }
+    const int32_t W = band.columns - 2;
+    if (j < W && sparsePaceExceeded(*n, j, W, band.capacity)) {
+        band.found = *n;
+        band.scanned = j;
+        return false;
+    }
+    return true;
+}
+
+// Both kernels scan columns 1 .. columns-2 of the band, stop with
+// scanned < columns - 2 when the lists would overflow or the pace check
+// fails, and otherwise leave scanned = columns - 2.
+void sparseBandPortable(SparseBand& band) {
+    const ptrdiff_t M = band.rows;
+    const int32_t H = band.bandRows;
+    const int32_t W = band.columns - 2;
+    const int32_t steps = H / 8 * 8;
+    int32_t n = 0;
+    for (int32_t j = 1; j <= W; ++j) {
+        const ptrdiff_t start = static_cast<ptrdiff_t>(j) * M + band.r0;
+        const double* column = band.data + start;
+        const SparseAhead ahead = sparseAheadOf(band, start, steps);
+        int32_t i = 0;
+        for (; i < steps; i += 8) {
+#if defined(__GNUC__) || defined(__clang__)
+            __builtin_prefetch((i < ahead.split ? ahead.inColumn : ahead.wrapped) + i);
+#endif
+            unsigned bits = 0;
+            for (int l = 0; l < 8; ++l) {
+                bits |= static_cast<unsigned>(isMaximum(column + i + l, M, band.threshold)) << l;
+            }
+            if (bits != 0 && !appendSparse(band, column, i, bits, j, &n)) return;
+        }
+        if (!endSparseColumn(band, column, i, j, &n)) return;
+    }
+    band.found = n;
+    band.scanned = W;
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+// One step of eight rows (one cache line), as two vectors of four rows,
+// with a prefetch of the line at `ahead`; the lists are touched only when
+// the step holds a maximum, which on a picture is one step in hundreds.
+// Returns false when the band stops.
+MEXKIT_TARGET_AVX2 inline bool sparseStepAvx2(SparseBand& band, const double* column, int32_t i,
+                                              int32_t j, __m256d t, const double* ahead,
+                                              int32_t* n) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    const ptrdiff_t M = band.rows;
+    const __m256d m0 = maximaAt4(column + i, M, t);
+    const __m256d m1 = maximaAt4(column + i + 4, M, t);
+    const __m256d any = _mm256_or_pd(m0, m1);
+    if (_mm256_testz_pd(any, any)) return true;
+    const unsigned bits = static_cast<unsigned>(_mm256_movemask_pd(m0)) |
+                          (static_cast<unsigned>(_mm256_movemask_pd(m1)) << 4);
+    return appendSparse(band, column, i, bits, j, n);
+}
+
+// The steps that prefetch within the column and those that prefetch the
+// next one run as two loops, so that the loop itself keeps few values live.
+MEXKIT_TARGET_AVX2 void sparseBandAvx2(SparseBand& band) {
+    const ptrdiff_t M = band.rows;
+    const int32_t H = band.bandRows;
+    const int32_t W = band.columns - 2;
+    const int32_t steps = H / 8 * 8;
+    const __m256d t = _mm256_set1_pd(band.threshold);
+    int32_t n = 0;
+    for (int32_t j = 1; j <= W; ++j) {
+        const ptrdiff_t start = static_cast<ptrdiff_t>(j) * M + band.r0;
+        const double* column = band.data + start;
+        const SparseAhead ahead = sparseAheadOf(band, start, steps);
+        const int32_t split = ahead.split < steps ? ahead.split : steps;
+        int32_t i = 0;
+        for (; i < split; i += 8) {
+            if (!sparseStepAvx2(band, column, i, j, t, ahead.inColumn + i, &n)) return;
+        }
+        for (; i < steps; i += 8) {
+            if (!sparseStepAvx2(band, column, i, j, t, ahead.wrapped + i, &n)) return;
+        }
+        if (!endSparseColumn(band, column, i, j, &n)) return;
+    }
+    band.found = n;
+    band.scanned = W;
+}
+#endif
+
+// Runs one sparse band. When it completes, adds its maxima in row order to
+// *sum and *count and returns true; otherwise returns false with *sum and
+// *count untouched. Either way *found and *scanned tell how many maxima were
+// met in how many columns, from which the caller sizes the next band.
+LOCAL_MAXIMA_NOINLINE bool addSparseBand(const double* data, double threshold, int32_t columns,
+                                         int32_t rows, int32_t r0, int32_t bandRows,
+                                         int32_t capacity, bool avx2, double* sum,
+                                         int32_t* count, int32_t* found, int32_t* scanned) {
+    // One 128 KiB buffer: values, their rows, the sorted order and the row
+    // starts of the counting sort.
+    double values[kSparseValues];
+    uint16_t rowOf[kSparseValues];
+    uint16_t order[kSparseValues];
+    int32_t starts[kMaxSparseRows + 1];
+    SparseBand band{data, rows, threshold, r0, bandRows, columns, capacity, values, rowOf, 0, 0};
+    LOCAL_MAXIMA_RUN_KERNEL(sparseBand, band, avx2);
+    *found = band.found;
+    *scanned = band.scanned;
+    if (band.scanned < columns - 2) return false;
+    const int32_t n = band.found;
+    for (int32_t b = 0; b <= bandRows; ++b) starts[b] = 0;
+    for (int32_t k = 0; k < n; ++k) ++starts[rowOf[k] + 1];
+    for (int32_t b = 0; b < bandRows; ++b) starts[b + 1] += starts[b];
+    for (int32_t k = 0; k < n; ++k) order[starts[rowOf[k]]++] = static_cast<uint16_t>(k);
+    double s = *sum;
+    for (int32_t k = 0; k < n; ++k) s += values[order[k]];
+    *sum = s;
+    *count += n;
+    return true;
+}
+
 // Runs one band through the lists and adds it to *sum and *count. Returns
 // false, with *sum and *count untouched, when a list filled up.
 LOCAL_MAXIMA_NOINLINE bool addListBand(const double* data, double threshold, int32_t columns,
@@ -432,16 +666,7 @@ LOCAL_MAXIMA_NOINLINE bool addListBand(const double* data, double threshold, int
     band.capacity = listValues / bandRows - 4;
     band.lists = lists;
     band.counts = counts;
-#if MEXKIT_HAVE_AVX2_PATH
-    if (avx2) {
-        listBandAvx2(band);
-    } else {
-        listBandPortable(band);
-    }
-#else
-    (void)avx2;
-    listBandPortable(band);
-#endif
+    LOCAL_MAXIMA_RUN_KERNEL(listBand, band, avx2);
     for (int32_t b = 0; b < bandRows; ++b) {
         if (counts[b] >= band.capacity) return false;
     }
@@ -491,26 +716,65 @@ LOCAL_MAXIMA_NOINLINE void addMaskRows(const double* data, double threshold, int
             band.j0 = j0;
             band.j1 = interiorColumns - (j0 - 1) < chunkColumns ? columns - 1 : j0 + chunkColumns;
             band.words = (band.j1 - band.j0 + 63) / 64;
-#if MEXKIT_HAVE_AVX2_PATH
-            if (avx2) {
-                maskBandAvx2(band);
-            } else {
-                maskBandPortable(band);
-            }
-#else
-            (void)avx2;
-            maskBandPortable(band);
-#endif
+            LOCAL_MAXIMA_RUN_KERNEL(maskBand, band, avx2);
             addBand(band, sum, count);
         }
     }
+}
+
+// Rows r0 .. r0+rowCount-1 by the paths sized for dense maxima: bands of
+// lists of listRows rows (a band whose lists fill up goes through the mask
+// path, and so do the rows of the next few bands with it: dense maxima, a
+// plateau at or above the threshold, tend to come in regions), or the mask
+// path alone when listRows is below four.
+void addDenseRows(const double* data, double threshold, int32_t columns, int32_t rows,
+                  int32_t r0, int32_t rowCount, int32_t listRows, int32_t maxBandRows,
+                  int32_t maskWords, int32_t listValues, bool avx2, double* sum,
+                  int32_t* count) {
+    if (listRows < 4) {
+        addMaskRows(data, threshold, columns, rows, r0, rowCount, maxBandRows, maskWords, avx2,
+                    sum, count);
+        return;
+    }
+    constexpr int32_t kMaskBandsAfterOverflow = 8;
+    const int32_t rEnd = r0 + rowCount;
+    for (int32_t r = r0; r < rEnd;) {
+        const int32_t rowsLeft = rEnd - r;
+        const int32_t bandRows = rowsLeft < listRows ? rowsLeft : listRows;
+        if (addListBand(data, threshold, columns, rows, r, bandRows, listValues, avx2, sum,
+                        count)) {
+            r += bandRows;
+            continue;
+        }
+        const int32_t maskRows = (1 + kMaskBandsAfterOverflow) * listRows;
+        const int32_t maskCount = rowsLeft < maskRows ? rowsLeft : maskRows;
+        addMaskRows(data, threshold, columns, rows, r, maskCount, maxBandRows, maskWords, avx2,
+                    sum, count);
+        r += maskCount;
+    }
+}
+
+// The height of the next sparse band after `found` maxima in `elements`
+// elements: the band that the same density would fill to half its lists.
+// 0 when that density is too high for sparse bands to pay (the dense paths
+// then take over), at most kMaxSparseRows.
+int32_t sparseRowsFor(int64_t found, int64_t elements, int32_t interiorColumns,
+                      int32_t capacity) {
+    if (capacity <= 0) return 0;
+    if (found == 0) return kMaxSparseRows;
+    if (found * kSparseMinSpacing > elements) return 0;
+    const double rowsForHalf = 0.5 * static_cast<double>(capacity) *
+                               static_cast<double>(elements) /
+                               (static_cast<double>(found) * interiorColumns);
+    if (rowsForHalf >= kMaxSparseRows) return kMaxSparseRows;
+    return static_cast<int32_t>(rowsForHalf);
 }
 
 }  // namespace
 
 void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
                     int32_t columns, int32_t rows, bool avx2, int32_t maxBandRows,
-                    int32_t maskWords, int32_t listValues) {
+                    int32_t maskWords, int32_t listValues, int32_t sparseValues) {
     *sum = 0.0;
     *count = 0;
     if (rows < 3 || columns < 3) return;
@@ -525,41 +789,59 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
     if (maskWords > kMaskWords) maskWords = kMaskWords;
     if (listValues < 0) listValues = 0;
     if (listValues > kListValues) listValues = kListValues;
+    if (sparseValues < 0) sparseValues = 0;
+    if (sparseValues > kSparseValues) sparseValues = kSparseValues;
 
     const int32_t interiorRows = rows - 2;
-    // Band height from room for 9/40 of a row plus a margin: random data has
-    // about one maximum in five elements. The band's lists then share the
-    // whole buffer, so a row's list gets more room than this (about a
-    // quarter of a row on the square arrays) and rounding the band height down to
-    // whole vectors of four rows costs less of it. Bands of at least four
-    // rows use the lists.
-    const int32_t perRow = (columns - 2) / 40 * 9 + 16;
+    const int32_t interiorColumns = columns - 2;
+    // Band height of the dense lists from room for 9/40 of a row plus a
+    // margin: random data has about one maximum in five elements. The
+    // band's lists then share the whole buffer, so a row's list gets more
+    // room than this (about a quarter of a row on the square arrays) and
+    // rounding the band height down to whole vectors of four rows costs less
+    // of it. Bands of at least four rows use the lists.
+    const int32_t perRow = interiorColumns / 40 * 9 + 16;
     int32_t listRows = listValues / (perRow + 4);
     if (listRows > maxBandRows) listRows = maxBandRows;
     if (listRows > kMaxListRows) listRows = kMaxListRows;
     listRows -= listRows % 4;
-    if (listRows < 4) {
-        addMaskRows(data, threshold, columns, rows, 1, interiorRows, maxBandRows, maskWords, avx2,
-                    sum, count);
-        return;
-    }
-    // A band whose lists fill up goes through the mask path, and so do the
-    // rows of the next few bands with it: dense maxima (a plateau at or
-    // above the threshold) tend to come in regions.
-    constexpr int32_t kMaskBandsAfterOverflow = 8;
+
+    // Sparse bands first, as tall as they can be; each band's density sizes
+    // the next one. A band that stops early (too many maxima) is taken again
+    // at the height its density allows, or, when that density is too high,
+    // its rows go to the dense paths a stretch at a time; the density of
+    // each stretch decides whether sparse bands come back.
+    int32_t sparseRows = sparseValues > 0 ? kMaxSparseRows : 0;
     for (int32_t r0 = 1; r0 <= interiorRows;) {
         const int32_t rowsLeft = interiorRows - (r0 - 1);
-        const int32_t bandRows = rowsLeft < listRows ? rowsLeft : listRows;
-        if (addListBand(data, threshold, columns, rows, r0, bandRows, listValues, avx2, sum,
-                        count)) {
-            r0 += bandRows;
-            continue;
+        if (sparseRows > 0 && (sparseRows >= kMinSparseRows || sparseRows >= rowsLeft)) {
+            const int32_t bandRows = rowsLeft < sparseRows ? rowsLeft : sparseRows;
+            int32_t found = 0, scanned = 0;
+            const bool complete =
+                addSparseBand(data, threshold, columns, rows, r0, bandRows, sparseValues, avx2,
+                              sum, count, &found, &scanned);
+            // At least one column, so that a band that stopped at once
+            // still yields a density.
+            const int64_t elements =
+                static_cast<int64_t>(bandRows) * (scanned > 0 ? scanned : 1);
+            sparseRows = sparseRowsFor(found, elements, interiorColumns, sparseValues);
+            if (complete) {
+                r0 += bandRows;
+                continue;
+            }
+            if (sparseRows > 0 && sparseRows < bandRows &&
+                (sparseRows >= kMinSparseRows || sparseRows >= rowsLeft)) {
+                continue;  // the same rows again, in a lower band
+            }
         }
-        const int32_t maskRows = (1 + kMaskBandsAfterOverflow) * listRows;
-        const int32_t rowCount = rowsLeft < maskRows ? rowsLeft : maskRows;
-        addMaskRows(data, threshold, columns, rows, r0, rowCount, maxBandRows, maskWords, avx2,
-                    sum, count);
-        r0 += rowCount;
+        const int32_t denseRows = rowsLeft < kDenseStretchRows ? rowsLeft : kDenseStretchRows;
+        const int32_t before = *count;
+        addDenseRows(data, threshold, columns, rows, r0, denseRows, listRows, maxBandRows,
+                     maskWords, listValues, avx2, sum, count);
+        sparseRows = sparseRowsFor(*count - before, static_cast<int64_t>(denseRows) *
+                                                        interiorColumns,
+                                   interiorColumns, sparseValues);
+        r0 += denseRows;
     }
 }
 

@@ -32,8 +32,19 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
 
 // The fast evaluation order. The interior is taken in bands of whole rows,
 // and each band is read down its columns (unit stride), so that the order of
-// the sum has to be restored afterwards. Two ways of doing so:
+// the sum has to be restored afterwards. Three ways of doing so:
 //
+// - Sparse bands, tried first: a pass down the columns of a band of up to
+//   kMaxSparseRows rows lists every maximum (its value and its row within
+//   the band) in column order, in one buffer on the stack shared by the
+//   whole band (kSparseValues maxima); a counting sort by row then gives the
+//   row order. The height of each band follows the density of the maxima
+//   met so far, so few maxima (a picture) make tall bands and the pass costs
+//   about what reading the array costs. A band that would overflow stops
+//   early and is taken again lower; where the maxima are too dense for
+//   sparse bands to pay, the rows go to the two paths below a stretch at a
+//   time, and the density of each stretch decides whether sparse bands
+//   come back.
 // - Lists: a pass down the columns appends every maximum to a list for its
 //   row, in column order; a second pass adds the lists row after row. The
 //   lists live in a fixed buffer on the stack (kListValues doubles), which
@@ -47,24 +58,29 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
 //   a time in chunks of columns. Used for arrays too wide for bands of four
 //   rows of lists, and for bands whose lists overflow.
 //
-// Either way the sum sees the maxima in the same order as the reference loop,
-// so every path gives the same bits.
+// Each path's buffer lives in the frame of the function that uses it, one at
+// a time, 128 KiB at most. Every way, the sum sees the maxima in the same
+// order as the reference loop, so every path gives the same bits.
 namespace local_maxima_fast {
 
 constexpr int32_t kMaxBandRows = 64;     // rows per band
 constexpr int32_t kMaxListRows = 64;     // rows per band of lists
 constexpr int32_t kMaskWords = 16384;    // 128 KiB of mask on the stack
 constexpr int32_t kListValues = 16384;   // 128 KiB of lists on the stack
+constexpr int32_t kMaxSparseRows = 4096;  // rows per sparse band
+constexpr int32_t kSparseValues = 9536;   // maxima per sparse band: 12 bytes each, in 128 KiB
 
 // avx2 selects the AVX2 kernels; it is ignored (portable kernels) where they
 // are not compiled in or the processor lacks AVX2. maxBandRows, maskWords and
 // listValues may be lowered (tests use small values to reach band, chunk and
 // list edges on small arrays); they are clamped to 1 .. kMaxBandRows,
 // 1 .. kMaskWords and 0 .. kListValues (0: the mask path only).
+// sparseValues, clamped to 0 .. kSparseValues, is the number of maxima a
+// sparse band keeps (0: no sparse bands).
 void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
                     int32_t columns, int32_t rows, bool avx2,
                     int32_t maxBandRows = kMaxBandRows, int32_t maskWords = kMaskWords,
-                    int32_t listValues = kListValues);
+                    int32_t listValues = kListValues, int32_t sparseValues = kSparseValues);
 
 }  // namespace local_maxima_fast
 

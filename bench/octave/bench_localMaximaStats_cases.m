@@ -6,16 +6,23 @@ function cases = bench_localMaximaStats_cases()
 %   so prepare hands out the same array every time. (sum adds the maxima in
 %   column order, not in the module's row order, so its last bits may
 %   differ: the peer does the same work, not bit for bit the same sum.)
+%   Two kinds of input: noise (rand, threshold 0.5, about one element in ten
+%   counts) and the smooth synthetic picture of synthetic_picture.m with its
+%   mean 128 as the threshold (about one pixel in 2200 counts); each case's
+%   name gives its number of maxima.
   state = rand('state');
   rand('state', 7);
-  square = rand(2048);
-  big = rand(4096);
+  cases = {caseFor('noise', rand(2048), 0.5), caseFor('noise', rand(4096), 0.5)};
   rand('state', state);
-  cases = {caseFor('localMaximaStats 2048x2048', square, 0.5), ...
-           caseFor('localMaximaStats 4096x4096', big, 0.5)};
+  for sz = {[480 640], [2048 2731], [4096 4096]}
+    s = sz{1};
+    cases{end + 1} = caseFor('picture', synthetic_picture(s(1), s(2)), 128);
+  end
 end
 
-function c = caseFor(name, A, t)
+function c = caseFor(kind, A, t)
+  [~, n] = localMaximaStats(A, t);
+  name = sprintf('localMaximaStats %s %dx%d (%d maxima)', kind, rows(A), columns(A), n);
   c = struct('name', name, ...
              'prepare', @() struct('A', A, 't', t), ...
              'module', @(in) runModule(in), ...

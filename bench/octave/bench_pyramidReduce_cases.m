@@ -2,12 +2,20 @@ function cases = bench_pyramidReduce_cases()
 %BENCH_PYRAMIDREDUCE_CASES  pyramidReduce against what a user would write
 %   instead: separable conv2 with the kernel [1 5 10 10 5 1] in single
 %   precision, each output divided by the sum of the weights that fall inside
-%   the array, keeping every second column and then every second row; on a
-%   480 x 640 and a 2048 x 2048 image.
+%   the array, keeping every second column and then every second row; on
+%   noise (480 x 640 and 2048 x 2048) and on the smooth synthetic picture of
+%   synthetic_picture.m (480 x 640, 2048 x 2731 and 4096 x 4096).
   cases = {};
-  for sz = {[480 640], [2048 2048]}
-    s = sz{1};
-    A = 255 * rand(s);
+  inputs = {{'noise', [480 640]}, {'noise', [2048 2048]}, {'picture', [480 640]}, ...
+            {'picture', [2048 2731]}, {'picture', [4096 4096]}};
+  for in = inputs
+    kind = in{1}{1};
+    s = in{1}{2};
+    if strcmp(kind, 'noise')
+      A = 255 * rand(s);
+    else
+      A = synthetic_picture(s(1), s(2));
+    end
     % Both only read their input, so every run can share the same array.
     data = struct('A', A);
     B = pyramidReduce(A);
@@ -15,7 +23,7 @@ function cases = bench_pyramidReduce_cases()
     assert(size(P), size(B));
     % Same filter, different rounding: agreement to a few single-precision units.
     assert(max(abs(P(:) - B(:))) <= 1e-5 * max(abs(B(:))));
-    cases{end + 1} = struct('name', sprintf('pyramidReduce %dx%d', s(1), s(2)), ...
+    cases{end + 1} = struct('name', sprintf('pyramidReduce %s %dx%d', kind, s(1), s(2)), ...
                             'prepare', @() data, ...
                             'module', @(in) pyramidReduce(in.A), ...
                             'peer', @peerReduce);

@@ -17,7 +17,7 @@ function run_octave_bench(reps)
   if isempty(cases)
     error('mexkit:bench', 'no benchmark cases found in %s', here);
   end
-  printf('%-44s %12s %12s %9s\n', 'case', 'module (ms)', 'peer (ms)', 'ratio');
+  printf('%-52s %12s %12s %9s\n', 'case', 'module (ms)', 'peer (ms)', 'ratio');
   ratios = zeros(1, numel(cases));
   for k = 1:numel(cases)
     c = cases{k};
@@ -33,7 +33,7 @@ function run_octave_bench(reps)
       t0 = tic; c.peer(in); tp(r) = toc(t0);
     end
     ratios(k) = median(tp) / median(tm);
-    printf('%-44s %12.3f %12.3f %9.2f\n', c.name, 1e3 * median(tm), 1e3 * median(tp), ratios(k));
+    printf('%-52s %12.3f %12.3f %9.2f\n', c.name, 1e3 * median(tm), 1e3 * median(tp), ratios(k));
     fflush(stdout);
   end
   printf('geometric mean of peer / module over %d cases: %.2f\n', numel(cases), ...

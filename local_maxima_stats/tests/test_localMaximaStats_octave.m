@@ -84,6 +84,28 @@ for shape = {[9 8], [40 70], [70 40], [3 200]}
   end
 end
 
+% Few maxima, as in a picture: a smooth background below the threshold with
+% rare spikes of very different magnitudes (so that the order of the sum
+% shows; an Inf maximum would hide it) and some NaN, on shapes that take one
+% band and several.
+for shape = {[300 200], [5000 6], [7 3000]}
+  [M, N] = deal(shape{1}(1), shape{1}(2));
+  A = -2 + sin((1:M)' / 17) * cos((1:N) / 23);
+  spikes = rand(M, N) < 0.004;
+  A(spikes) = (2 * (rand(nnz(spikes), 1) < 0.7) - 1) .* 10 .^ (8 * rand(nnz(spikes), 1));
+  A(rand(M, N) < 0.001) = NaN;
+  C = A(2:end-1, 2:end-1);
+  q = C >= 0 & C >= A(1:end-2, 2:end-1) & C >= A(3:end, 2:end-1) ...
+      & C >= A(2:end-1, 1:end-2) & C >= A(2:end-1, 3:end);
+  v = C.'(q.');  % the maxima in row order
+  es = 0;
+  for k = 1:numel(v)
+    es = es + v(k);
+  end
+  [m, n, s] = localMaximaStats(A, 0);
+  mexkit_assert_bits([n, s], [numel(v), es]);
+end
+
 % Bad input: an Octave error with the module's id, and the session goes on.
 mexkit_expect_error(@() localMaximaStats(), 'localMaximaStats:notEnoughInputs');
 mexkit_expect_error(@() localMaximaStats(ones(4)), 'localMaximaStats:notEnoughInputs');

@@ -182,6 +182,7 @@ std::vector<double> fewLevels(size_t count, uint64_t seed) {
 
 struct Config {
     int32_t maxBandRows, maskWords, listValues;
+    int32_t sparseValues = local_maxima_fast::kSparseValues;
 };
 
 const Config kDefaults{local_maxima_fast::kMaxBandRows, local_maxima_fast::kMaskWords,
@@ -204,14 +205,16 @@ std::vector<double> plateau(size_t count, uint64_t seed) {
     Stats fast{-1, -1.0};
     local_maxima_reference::getLocalMaxima(a.data(), t, &ref.count, &ref.sum, cols, rows);
     local_maxima_fast::getLocalMaxima(a.data(), t, &fast.count, &fast.sum, cols, rows, avx2,
-                                      cfg.maxBandRows, cfg.maskWords, cfg.listValues);
+                                      cfg.maxBandRows, cfg.maskWords, cfg.listValues,
+                                      cfg.sparseValues);
     if (ref.count == fast.count && bitsOf(ref.sum) == bitsOf(fast.sum)) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
            << rows << " x " << cols << ", t = " << t << (avx2 ? ", avx2" : ", portable")
            << ", band rows " << cfg.maxBandRows << ", mask words " << cfg.maskWords
-           << ", list values " << cfg.listValues << ": reference count " << ref.count << " sum "
+ << ", list values " << cfg.listValues << ", sparse values " << cfg.sparseValues
+           << ": reference count " << ref.count << " sum "
            << ref.sum << " (0x" << std::hex << bitsOf(ref.sum) << std::dec << "), fast count "
            << fast.count << " sum " << fast.sum << " (0x" << std::hex << bitsOf(fast.sum) << ")";
 }
@@ -272,6 +275,78 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnLargeTallAndWideArrays) {
             EXPECT_TRUE(sameAsReference(mixed, s.rows, s.cols, -kInf, avx2, kDefaults));
             EXPECT_TRUE(sameAsReference(levels, s.rows, s.cols, 0.5, avx2, kDefaults));
         }
+    }
+}
+
+// Few maxima, as in a picture: a background below the threshold 0 (with
+// many maxima of its own that the threshold rejects), rare spikes drawn from
+// the mixed values (NaN, infinities, signed zeros, subnormals, ties), and a
+// few flat patches at or above 0 where every interior element counts:
+// dense spots that overflow small sparse lists and stop bands early.
+std::vector<double> fewMaxima(int32_t rows, int32_t cols, uint64_t seed, int patches) {
+    const size_t n = static_cast<size_t>(rows) * cols;
+    const std::vector<double> spikes = mexkit_test::mixedDoubles(n, seed, 0.3);
+    mexkit_test::Rng rng(seed + 1);
+    std::vector<double> a(n);
+    for (size_t k = 0; k < n; ++k) {
+        a[k] = rng.below(300) == 0 ? spikes[k] : -1.0 - rng.uniform();
+    }
+    const double levels[] = {0.5, 0.0, -0.0, 3.0};
+    for (int p = 0; p < patches; ++p) {
+        const int32_t h = 1 + rng.below(12 < rows ? 12 : rows);
+        const int32_t w = 1 + rng.below(40 < cols ? 40 : cols);
+        const int32_t i0 = rng.below(rows - h + 1);
+        const int32_t j0 = rng.below(cols - w + 1);
+        const double level = levels[rng.below(4)];
+        for (int32_t j = j0; j < j0 + w; ++j)
+            for (int32_t i = i0; i < i0 + h; ++i) a[i + static_cast<size_t>(j) * rows] = level;
+    }
+    return a;
+}
+
+TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnFewMaxima) {
+    // Interior rows around the vector steps of the sparse kernel (8 rows),
+    // the lowest sparse band (32 rows), the prefetch distance that splits a
+    // column's steps (256 rows) and the tallest band (4096 rows); columns
+    // from the smallest interior to several hundred.
+    const struct {
+        int32_t rows, cols;
+    } shapes[] = {{3, 3},     {4, 5},     {10, 66},  {11, 3},    {33, 200},  {34, 67},
+                  {35, 5},    {41, 131},  {100, 66}, {131, 200}, {250, 40},  {258, 40},
+                  {265, 33},  {700, 90},  {2000, 300}, {4097, 5}, {4098, 40}, {4099, 7},
+                  {4105, 40}, {9000, 12}, {40, 3000}};
+    // Sparse lists of the full size and small enough to overflow on a few
+    // spikes or on one patch, over the default and small dense buffers.
+    const int32_t lists = local_maxima_fast::kListValues;
+    const int32_t full = local_maxima_fast::kSparseValues;
+    const Config configs[] = {kDefaults,           {64, 8192, lists, 8},  {64, 8192, lists, 9},
+                              {64, 8192, lists, 24}, {64, 8192, 600, 100}, {7, 5, 0, 1000},
+                              {5, 8192, lists, 40},  {64, 1, 600, full},   {64, 8192, lists, 0}};
+    uint64_t seed = 500;
+    for (const auto& s : shapes) {
+        const std::vector<double> quiet = fewMaxima(s.rows, s.cols, seed++, 0);
+        const std::vector<double> patched = fewMaxima(s.rows, s.cols, seed++, 6);
+        for (bool avx2 : fastKernels()) {
+            for (const Config& cfg : configs) {
+                EXPECT_TRUE(sameAsReference(quiet, s.rows, s.cols, 0.0, avx2, cfg));
+                EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, 0.0, avx2, cfg));
+                EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, -0.0, avx2, cfg));
+            }
+            // Every background maximum counts: the dense paths throughout.
+            EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, -kInf, avx2, kDefaults));
+            EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, kNaN, avx2, kDefaults));
+        }
+    }
+    // No maxima until the last columns of a band of the greatest height,
+    // which are a plateau: the lists fill to their last slot on the band's
+    // last column, after the pace check has let every earlier column pass.
+    const int32_t rows = local_maxima_fast::kMaxSparseRows + 2;
+    const int32_t cols = 40;
+    std::vector<double> edge = fewMaxima(rows, cols, seed, 0);
+    for (int32_t j = cols - 4; j < cols; ++j)
+        for (int32_t i = 0; i < rows; ++i) edge[i + static_cast<size_t>(j) * rows] = 0.5;
+    for (bool avx2 : fastKernels()) {
+        EXPECT_TRUE(sameAsReference(edge, rows, cols, 0.0, avx2, kDefaults));
     }
 }
 
