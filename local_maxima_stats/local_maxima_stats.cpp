@@ -770,6 +770,12 @@ int32_t sparseRowsFor(int64_t found, int64_t elements, int32_t interiorColumns,
     return static_cast<int32_t>(rowsForHalf);
 }
 
+// Whether a sparse band of sparseRows rows is run on the rowsLeft rows still
+// to do: it must be at least kMinSparseRows high, unless it takes all of them.
+inline bool sparseBandTaken(int32_t sparseRows, int32_t rowsLeft) {
+    return sparseRows > 0 && (sparseRows >= kMinSparseRows || sparseRows >= rowsLeft);
+}
+
 }  // namespace
 
 void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
@@ -814,7 +820,7 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
     int32_t sparseRows = sparseValues > 0 ? kMaxSparseRows : 0;
     for (int32_t r0 = 1; r0 <= interiorRows;) {
         const int32_t rowsLeft = interiorRows - (r0 - 1);
-        if (sparseRows > 0 && (sparseRows >= kMinSparseRows || sparseRows >= rowsLeft)) {
+        if (sparseBandTaken(sparseRows, rowsLeft)) {
             const int32_t bandRows = rowsLeft < sparseRows ? rowsLeft : sparseRows;
             int32_t found = 0, scanned = 0;
             const bool complete =
@@ -829,8 +835,7 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
                 r0 += bandRows;
                 continue;
             }
-            if (sparseRows > 0 && sparseRows < bandRows &&
-                (sparseRows >= kMinSparseRows || sparseRows >= rowsLeft)) {
+            if (sparseRows < bandRows && sparseBandTaken(sparseRows, rowsLeft)) {
                 continue;  // the same rows again, in a lower band
             }
         }

@@ -82,10 +82,22 @@ suites() {
   [ "${NO_SKIP:-0}" = 0 ] || [ "$skipped" -eq 0 ]
 }
 
+# A new wine prefix. wineboot now and then exits non-zero after a side task
+# of its own fails (a shell association it sets up), with the prefix made all
+# the same: what counts is that the prefix exists and runs a program.
+create_prefix() {
+  local rc=0
+  wineboot -i || rc=$?
+  wineserver -w
+  [ "$rc" -eq 0 ] || echo "wineboot exited with $rc; checking the prefix it left"
+  [ -f "$WINEPREFIX/system.reg" ] || { echo "no $WINEPREFIX/system.reg: the prefix was not made"; return 1; }
+  wine cmd /c exit 0 || { echo "wine cannot run cmd.exe in $WINEPREFIX"; return 1; }
+}
+
 # ---------------------------------------------------------------------------
 step "windows: configure and build (MinGW-w64)" build "$win" mingw-w64-x86_64
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  step "windows: create the wine prefix" wineboot -i
+  step "windows: create the wine prefix" create_prefix
 fi
 step "windows: every suite, AVX2 paths" \
   env MEXKIT_EXPECT_AVX2=$avx2 NO_SKIP=$avx2 bash -c "$(declare -f suites); suites '$win'"
