@@ -44,17 +44,22 @@ extern "C" {
 
 typedef struct mxArray_tag mxArray;
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+// The one array class the modules create.
+typedef enum { mxDOUBLE_CLASS = 6 } mxClassID;
 
 double* mxGetPr(const mxArray* array);
 size_t mxGetM(const mxArray* array);
 size_t mxGetN(const mxArray* array);
 size_t mxGetNumberOfElements(const mxArray* array);
 int mxGetNumberOfDimensions_700(const mxArray* array);
+const int* mxGetDimensions_700(const mxArray* array);
 bool mxIsDouble(const mxArray* array);
 bool mxIsComplex(const mxArray* array);
 bool mxIsSparse(const mxArray* array);
 const char* mxGetClassName(const mxArray* array);
 mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity);
+mxArray* mxCreateNumericArray_700(int dimensions, const int* sizes, mxClassID classId,
+                                  mxComplexity complexity);
 void* mxMalloc(size_t bytes);
 void mxFree(void* pointer);
 #if defined(__GNUC__)
@@ -68,6 +73,8 @@ void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
 
 #define mxCreateDoubleMatrix mxCreateDoubleMatrix_700
 #define mxGetNumberOfDimensions mxGetNumberOfDimensions_700
+#define mxGetDimensions mxGetDimensions_700
+#define mxCreateNumericArray mxCreateNumericArray_700
 #endif
 
 // Every gateway defines its entry with this line so that it is exported even

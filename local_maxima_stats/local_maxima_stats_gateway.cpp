@@ -1,5 +1,13 @@
-// [m, n, s] = localMaximaStats(A, t): mean, count and sum of the interior
-// elements of A that are >= t and >= their four edge neighbours.
+// Call forms:
+//   [m, n, s] = localMaximaStats(A, t)   mean, count and sum of the interior
+//       elements of A that are >= t and >= their four edge neighbours; fewer
+//       results may be asked for (m, or m and n), and with none the mean
+//       fills the one slot the host offers (Octave's and MATLAB's ans).
+//
+// Host-call order. The argument checks come first and end before any data is
+// read and before anything is created. Then mxGetPr(A), mxGetPr(t),
+// mxGetN(A), mxGetM(A), the scan, one mxCreateDoubleMatrix per result slot,
+// then one mxGetPr per slot as it is filled.
 #include <stdint.h>
 
 #include "gateway_checks.h"
@@ -12,9 +20,10 @@ const char* const kModule = "localMaximaStats";
 }
 
 MEXKIT_GATEWAY {
-    // Check the arguments before anything is read or created.
-    mexkit::requireInputs(kModule, nrhs, 2, "[m, n, s] = localMaximaStats(A, t)");
-    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "A");
+    // Check the call before anything is read or created.
+    mexkit::requireArgumentCounts(kModule, nlhs, 3, nrhs, 2, 2,
+                                  "[m, n, s] = localMaximaStats(A, t)");
+    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "A", true);
     // The pages of an N-D array would otherwise be scanned as one wide matrix.
     mexkit::requireMatrix(kModule, prhs[0], 1, "A");
     mexkit::requireRealDouble(kModule, prhs[1], 2, "t");
@@ -30,10 +39,10 @@ MEXKIT_GATEWAY {
     getLocalMaxima(a, threshold, &count, &sum, n, m);
     const double mean = sum > 0 ? sum / static_cast<double>(count) : 0.0;
 
-    // The host offers max(nlhs, 1) result slots: fill those, at most three,
-    // in the order mean, count, sum.
+    // The host offers max(nlhs, 1) result slots, at most three after the
+    // checks: fill them in the order mean, count, sum.
     const double results[3] = {mean, static_cast<double>(count), sum};
-    const int slots = nlhs < 1 ? 1 : (nlhs > 3 ? 3 : nlhs);
+    const int slots = nlhs < 1 ? 1 : nlhs;
     for (int k = 0; k < slots; ++k) plhs[k] = mxCreateDoubleMatrix(1, 1, mxREAL);
     for (int k = 0; k < slots; ++k) mxGetPr(plhs[k])[0] = results[k];
 }

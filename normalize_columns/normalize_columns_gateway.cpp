@@ -1,6 +1,16 @@
-// normalizeColumns(A): every column of A divided by its sum, written into A's
-// own storage. No result is created.
+// Call forms:
+//   B = normalizeColumns(A)   every column of A divided by its sum, in a new
+//                             array B of A's shape; A is not touched.
+//   normalizeColumns(A)       the same quotients written into A's own storage;
+//                             no result is created.
+//
+// Host-call order. The argument checks come first and end before any data is
+// read or written and before anything is created. Then, with no result asked for: mxGetPr(A),
+// mxGetM(A), mxGetN(A), and the quotients go into A. With one result:
+// mxGetNumberOfDimensions(A), mxGetDimensions(A), mxCreateNumericArray (B),
+// mxGetPr(A), mxGetPr(B), mxGetM(A), mxGetN(A), and the quotients go into B.
 #include <stdint.h>
+#include <string.h>
 
 #include "gateway_checks.h"
 #include "mex_api.h"
@@ -12,15 +22,27 @@ const char* const kModule = "normalizeColumns";
 }
 
 MEXKIT_GATEWAY {
-    (void)nlhs;
-    (void)plhs;  // no result, even when the caller asks for one
-    // Check the argument before anything is written. An N-D array is
+    // Check the call before anything is read or written. An N-D array is
     // accepted: its columns are the runs of M elements, M x (N*K*...).
-    mexkit::requireInputs(kModule, nrhs, 1, "normalizeColumns(A)");
+    mexkit::requireArgumentCounts(kModule, nlhs, 1, nrhs, 1, 1,
+                                  "B = normalizeColumns(A) or normalizeColumns(A)");
     mexkit::requireRealDoubleData(kModule, prhs[0], 1, "A");
 
-    double* a = mxGetPr(prhs[0]);
+    if (nlhs == 0) {
+        double* a = mxGetPr(prhs[0]);
+        const int32_t m = mexkit::lowInt32(mxGetM(prhs[0]));
+        const int32_t n = mexkit::lowInt32(mxGetN(prhs[0]));
+        normalizeByColumnSum(a, m, n);
+        return;
+    }
+
+    plhs[0] = mexkit::createSameShape(prhs[0]);
+    const double* a = mxGetPr(prhs[0]);
+    double* b = mxGetPr(plhs[0]);
     const int32_t m = mexkit::lowInt32(mxGetM(prhs[0]));
     const int32_t n = mexkit::lowInt32(mxGetN(prhs[0]));
-    normalizeByColumnSum(a, m, n);
+    const size_t count = static_cast<size_t>(m) * static_cast<size_t>(n);
+    // value form: copy, then in place
+    if (count > 0) memcpy(b, a, count * sizeof(double));
+    normalizeByColumnSum(b, m, n);
 }

@@ -1,5 +1,13 @@
-// v = packMapStack(stack, sizes): the valid region of every map of a padded
-// stack, column by column and map after map, in one N x 1 vector.
+// Call forms:
+//   v = packMapStack(stack, sizes)   the valid region of every map of a
+//       padded stack, column by column and map after map, in one N x 1
+//       vector. With no result asked for, v goes to the one slot the host
+//       offers (ans).
+//
+// Host-call order. The argument checks come first (they read the first two
+// columns of sizes, never the stack's data) and end before anything is
+// created. Then mxGetPr(stack), mxGetPr(sizes), mxGetM(sizes), the packed
+// length, mxCreateDoubleMatrix (v), mxGetPr(v), and the copy.
 #include <float.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -39,10 +47,13 @@ void checkSizes(const mxArray* stackArray, const mxArray* tableArray) {
         for (int column = 0; column < 2; ++column) {
             const double v = column == 0 ? rowCounts[k] : columnCounts[k];
             if (!(v >= 0.0 && v <= DBL_MAX)) {
+                char number[32];
                 mexkit::raiseError(kModule, "badTable",
-                                   "Argument 2 (sizes) entry (%d, %d) is %g; %s counts must be "
+                                   "Argument 2 (sizes) entry (%d, %d) is %s; %s counts must be "
                                    "finite and >= 0.",
-                                   k + 1, column + 1, v, column == 0 ? "row" : "column");
+                                   k + 1, column + 1,
+                                   mexkit::formatNumber(v, number, sizeof number, true),
+                                   column == 0 ? "row" : "column");
             }
         }
     }
@@ -53,10 +64,12 @@ void checkSizes(const mxArray* stackArray, const mxArray* tableArray) {
     for (int32_t k = 0; k < K; ++k) {
         const double product = rowCounts[k] * columnCounts[k];
         if (product >= 2147483648.0) {
+            char number[32];
             mexkit::raiseError(kModule, "tooLarge",
-                               "Map %d is %g x %g = %g elements; each map must have fewer than "
+                               "Map %d is %g x %g = %s elements; each map must have fewer than "
                                "2^31.",
-                               k + 1, rowCounts[k], columnCounts[k], product);
+                               k + 1, rowCounts[k], columnCounts[k],
+                               mexkit::formatNumber(product, number, sizeof number, true));
         }
         total += mexkit::truncToInt32(product);
         if (total >= kLimit) {
@@ -104,9 +117,8 @@ void checkSizes(const mxArray* stackArray, const mxArray* tableArray) {
 }  // namespace
 
 MEXKIT_GATEWAY {
-    (void)nlhs;
-    // Check the arguments before anything is created.
-    mexkit::requireInputs(kModule, nrhs, 2, kUsage);
+    // Check the call before anything is created.
+    mexkit::requireArgumentCounts(kModule, nlhs, 1, nrhs, 2, 2, kUsage);
     mexkit::requireRealDoubleData(kModule, prhs[0], 1, "stack");
     mexkit::requireRealDoubleData(kModule, prhs[1], 2, "sizes");
     checkSizes(prhs[0], prhs[1]);

@@ -1,6 +1,21 @@
-// pairwiseWeights(v, W, R, mode): the N x N pairwise weights of v and W by the
-// chosen mode, written in place into R (N = rows of v). No result.
+// Call forms (N = rows of v):
+//   R = pairwiseWeights(v, W, R0, mode)   the N x N pairwise weights of v and
+//       W by the chosen mode, in a new array R of R0's shape: a copy of R0
+//       with its first N*N elements replaced, all of it left as R0 holds it
+//       when N is 0 or the mode writes nothing. R0 is not touched; v and W
+//       are read as passed, even when one of them is the same array as R0.
+//   pairwiseWeights(v, W, R, mode)        the same weights written in place
+//       into R's own storage; no result.
+//
+// Host-call order. The argument checks come first and end before any data is
+// read or written and before anything is created. Then, with one result:
+// mxGetNumberOfDimensions(R0), mxGetDimensions(R0), mxCreateNumericArray (R),
+// mxGetNumberOfElements(R0), mxGetPr(R0), mxGetPr(R) and the copy of R0 into
+// R. Then, in both forms: mxGetPr(v), mxGetM(v), mxGetPr(W), mxGetPr of the
+// array written (the new R, or the caller's R in place), mxGetPr(mode), and
+// the weights.
 #include <stdint.h>
+#include <string.h>
 
 #include "gateway_checks.h"
 #include "mex_api.h"
@@ -16,11 +31,11 @@ constexpr size_t kMaxOrder = 46340;
 }  // namespace
 
 MEXKIT_GATEWAY {
-    (void)nlhs;
-    (void)plhs;
-    // Check the arguments before anything is read or written: the caller's
-    // third array is either left alone or fully computed.
-    mexkit::requireInputs(kModule, nrhs, 4, "pairwiseWeights(v, W, R, mode)");
+    // Check the call before anything is read, written or created: the
+    // caller's third array is either left alone or fully computed.
+    mexkit::requireArgumentCounts(kModule, nlhs, 1, nrhs, 4, 4,
+                                  "R = pairwiseWeights(v, W, R0, mode) or "
+                                  "pairwiseWeights(v, W, R, mode)");
     mexkit::requireRealDouble(kModule, prhs[0], 1, "v");
     mexkit::requireRealDouble(kModule, prhs[1], 2, "W");
     mexkit::requireRealDouble(kModule, prhs[2], 3, "R");
@@ -40,11 +55,22 @@ MEXKIT_GATEWAY {
         mexkit::requireElements(kModule, prhs[2], 3, "R", n * n, square);
         mexkit::requireNonEmpty(kModule, prhs[3], 4, "mode");
     }
+    // The result is a whole copy of R0, tail included.
+    if (nlhs == 1) mexkit::requireAddressable(kModule, prhs[2], 3, "R0");
+
+    if (nlhs == 1) {
+        plhs[0] = mexkit::createSameShape(prhs[2]);
+        const size_t count = mxGetNumberOfElements(prhs[2]);
+        const double* r0 = mxGetPr(prhs[2]);
+        double* r = mxGetPr(plhs[0]);
+        // value form: copy, then in place
+        if (count > 0) memcpy(r, r0, count * sizeof(double));
+    }
 
     const double* v = mxGetPr(prhs[0]);
     const int32_t N = mexkit::lowInt32(mxGetM(prhs[0]));
     const double* W = mxGetPr(prhs[1]);
-    double* R = mxGetPr(prhs[2]);
+    double* R = mxGetPr(nlhs == 1 ? plhs[0] : prhs[2]);
     const double* modeValue = mxGetPr(prhs[3]);
     if (N <= 0) return;
     const int32_t mode = mexkit::truncToInt32(modeValue[0]);

@@ -1,6 +1,14 @@
-// B = pyramidReduce(A): A halved in both directions through the six-tap
-// filter in single precision; arrays under 11 rows or columns come back as an
-// exact copy.
+// Call forms:
+//   B = pyramidReduce(A)   A halved in both directions through the six-tap
+//       filter in single precision; arrays under 11 rows or columns come back
+//       as an exact copy. With no result asked for, B goes to the one slot
+//       the host offers (ans).
+//
+// Host-call order. The argument checks come first and end before any data is
+// read and before anything is allocated or created. Then mxGetN(A), mxGetM(A)
+// and either, for a small A, mxCreateDoubleMatrix (B), mxGetPr(B), mxGetPr(A)
+// and the copy; or three mxMalloc scratch blocks, mxGetPr(A),
+// mxCreateDoubleMatrix (B), mxGetPr(B), the reduction, and three mxFree.
 #include <stdint.h>
 #include <string.h>
 
@@ -14,10 +22,9 @@ const char* const kModule = "pyramidReduce";
 }
 
 MEXKIT_GATEWAY {
-    (void)nlhs;
-    // Check the arguments before anything is allocated or created.
-    mexkit::requireInputs(kModule, nrhs, 1, "B = pyramidReduce(A)");
-    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "A");
+    // Check the call before anything is allocated or created.
+    mexkit::requireArgumentCounts(kModule, nlhs, 1, nrhs, 1, 1, "B = pyramidReduce(A)");
+    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "A", true);
     mexkit::requireMatrix(kModule, prhs[0], 1, "A");
 
     const int32_t n = mexkit::lowInt32(mxGetN(prhs[0]));

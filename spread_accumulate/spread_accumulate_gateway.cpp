@@ -1,6 +1,13 @@
-// S = spreadAccumulate(v, T, L): every value v(i) split into equal shares
-// over the target positions of row i of T, the shares summed into an L x 1
-// vector.
+// Call forms:
+//   S = spreadAccumulate(v, T, L)   every value v(i) split into equal shares
+//       over the target positions of row i of T (read as a table of
+//       size(v, 1) rows), the shares summed into an L x 1 vector. With no
+//       result asked for, S goes to the one slot the host offers (ans).
+//
+// Host-call order. The argument checks come first (they read L and the
+// table's counts and targets, never v's data) and end before anything is
+// created. Then mxGetPr(v), mxGetM(v), mxGetPr(T), mxGetPr(L),
+// mxCreateDoubleMatrix (S), mxGetPr(S), and the spreading.
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -19,10 +26,11 @@ const char* const kUsage = "S = spreadAccumulate(v, T, L)";
 void checkLength(const mxArray* lengthArray) {
     const double x = mxGetPr(lengthArray)[0];
     if (mexkit::truncToInt32(x) < 0) {
+        char number[32];
         mexkit::raiseError(kModule, "badLength",
-                           "Argument 3 (L) is %.17g; the length must be a finite number whose "
+                           "Argument 3 (L) is %s; the length must be a finite number whose "
                            "truncation lies in 0 .. 2147483647.",
-                           x);
+                           mexkit::formatNumber(x, number, sizeof number));
     }
 }
 
@@ -33,6 +41,25 @@ void describeTruncation(double x, char* text, size_t size) {
         snprintf(text, size, " (which truncates to %d)", t);
     } else {
         text[0] = '\0';
+    }
+}
+
+// How the table is read, for the messages about its size: "v has 3 values,
+// so T is read as 3 rows, and T has 2 rows x 4 columns". v's row count M is
+// the table's row count whatever T's own shape.
+void describeTableReading(const mxArray* valueArray, const mxArray* tableArray, int32_t M,
+                          char* text, size_t size) {
+    const size_t vColumns = mxGetN(valueArray);
+    const size_t tRows = mxGetM(tableArray);
+    const size_t tColumns = mxGetN(tableArray);
+    if (vColumns == 1) {
+        snprintf(text, size, "v has %d value%s, so T is read as %d row%s, and T has %zu row%s x "
+                 "%zu column%s", M, M == 1 ? "" : "s", M, M == 1 ? "" : "s", tRows,
+                 tRows == 1 ? "" : "s", tColumns, tColumns == 1 ? "" : "s");
+    } else {
+        snprintf(text, size, "v has %d row%s (size(v, 1)), so T is read as %d row%s, and T has "
+                 "%zu row%s x %zu column%s", M, M == 1 ? "" : "s", M, M == 1 ? "" : "s", tRows,
+                 tRows == 1 ? "" : "s", tColumns, tColumns == 1 ? "" : "s");
     }
 }
 
@@ -52,14 +79,18 @@ void checkTable(const mxArray* valueArray, const mxArray* tableArray, int32_t L)
     const long long elements = static_cast<long long>(tableElements);
     const long long last = static_cast<long long>(p.lastIndex);
     const long long lastColumn = M > 0 ? static_cast<long long>(p.lastIndex / M) + 1 : 0;
+    char reading[192];
+    if (found == kCountsTooShort || found == kRowTooShort) {
+        describeTableReading(valueArray, tableArray, M, reading, sizeof reading);
+    }
     switch (found) {
         case kShareTableOk:
             return;
         case kCountsTooShort:
             mexkit::raiseError(kModule, "tooShort",
-                               "Argument 2 (T) has %lld elements, but the counts of its %d rows "
-                               "(column 2 of a table of %d rows) need at least %lld.",
-                               elements, M, M, last + 1);
+                               "Argument 2 (T) is too small: %s (%lld elements). The counts, "
+                               "column 2 of %d rows, need at least %lld elements.",
+                               reading, elements, M, last + 1);
         case kCountsTooLarge:
             mexkit::raiseError(kModule, "tooLarge",
                                "Argument 2 (T) has %d rows, so its counts (column 2) reach table "
@@ -78,24 +109,26 @@ void checkTable(const mxArray* valueArray, const mxArray* tableArray, int32_t L)
                                p.row + 1, p.count, lastColumn, last);
         case kRowTooShort:
             mexkit::raiseError(kModule, "tooShort",
-                               "Row %d of the table has count %d and needs target columns 3 to "
-                               "%lld (up to element %lld with %d rows), but the table has %lld "
-                               "elements.",
-                               p.row + 1, p.count, lastColumn, last + 1, M, elements);
+                               "Argument 2 (T) is too small: %s (%lld elements). Row %d has "
+                               "count %d, so it needs target columns 3 to %lld of %d rows "
+                               "(%lld elements).",
+                               reading, elements, p.row + 1, p.count, lastColumn, M, last + 1);
         case kBadPosition: {
             char truncation[64];
             describeTruncation(p.position, truncation, sizeof truncation);
+            char number[32];
+            mexkit::formatNumber(p.position, number, sizeof number);
             if (L > 0) {
                 mexkit::raiseError(kModule, "badPosition",
-                                   "Row %d, target %d is %.17g%s, but the result has %d "
+                                   "Row %d, target %d is %s%s, but the result has %d "
                                    "element%s (positions 0 to %d).",
-                                   p.row + 1, p.target + 1, p.position, truncation, L,
+                                   p.row + 1, p.target + 1, number, truncation, L,
                                    L == 1 ? "" : "s", L - 1);
             }
             mexkit::raiseError(kModule, "badPosition",
-                               "Row %d, target %d is %.17g%s, but the result has 0 elements "
+                               "Row %d, target %d is %s%s, but the result has 0 elements "
                                "(no position is valid).",
-                               p.row + 1, p.target + 1, p.position, truncation);
+                               p.row + 1, p.target + 1, number, truncation);
         }
     }
 }
@@ -103,9 +136,8 @@ void checkTable(const mxArray* valueArray, const mxArray* tableArray, int32_t L)
 }  // namespace
 
 MEXKIT_GATEWAY {
-    (void)nlhs;
-    // Check the arguments before anything is created.
-    mexkit::requireInputs(kModule, nrhs, 3, kUsage);
+    // Check the call before anything is created.
+    mexkit::requireArgumentCounts(kModule, nlhs, 1, nrhs, 3, 3, kUsage);
     mexkit::requireRealDoubleData(kModule, prhs[0], 1, "v");
     mexkit::requireRealDouble(kModule, prhs[1], 2, "T");
     mexkit::requireRealDouble(kModule, prhs[2], 3, "L");

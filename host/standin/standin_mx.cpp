@@ -21,6 +21,7 @@ struct mxArray_tag {
     bool sparse = false;
     bool backed = true;
     std::vector<size_t> dims;
+    std::vector<int> dims32;   // dims as the 32-bit array API reports them
     std::vector<double> real;  // storage of real double arrays only
 };
 
@@ -64,6 +65,7 @@ mxArray* newArray(ClassId id, std::vector<size_t> dims, bool complex, bool spars
     array->sparse = sparse;
     array->backed = backed;
     array->dims = std::move(dims);
+    for (size_t d : array->dims) array->dims32.push_back(static_cast<int>(d));
     if (id == ClassId::Double && !complex && !sparse && backed) {
         array->real.assign(product(array->dims), 0.0);
     }
@@ -133,6 +135,11 @@ int mxGetNumberOfDimensions_700(const mxArray* array) {
     return static_cast<int>(array->dims.size());
 }
 
+const int* mxGetDimensions_700(const mxArray* array) {
+    trace("mxGetDimensions");
+    return array->dims32.data();
+}
+
 bool mxIsDouble(const mxArray* array) {
     trace("mxIsDouble");
     return array->id == ClassId::Double;
@@ -162,6 +169,29 @@ mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity
     mxArray* array = newArray(ClassId::Double,
                               {static_cast<size_t>(rows), static_cast<size_t>(columns)},
                               complexity == mxCOMPLEX, false, true);
+    if (t_call != nullptr) t_call->created.insert(array);
+    return array;
+}
+
+mxArray* mxCreateNumericArray_700(int dimensions, const int* sizes, mxClassID classId,
+                                  mxComplexity complexity) {
+    trace("mxCreateNumericArray");
+    if (classId != mxDOUBLE_CLASS) {
+        raiseHostError("standin:unsupportedClass",
+                       "mxCreateNumericArray was asked for class %d; the stand-in host creates "
+                       "double arrays only.",
+                       static_cast<int>(classId));
+    }
+    std::vector<size_t> dims;
+    for (int k = 0; k < dimensions; ++k) {
+        if (sizes[k] < 0) {
+            raiseHostError("standin:negativeDimension",
+                           "mxCreateNumericArray was asked for size %d in dimension %d.",
+                           sizes[k], k + 1);
+        }
+        dims.push_back(static_cast<size_t>(sizes[k]));
+    }
+    mxArray* array = newArray(ClassId::Double, dims, complexity == mxCOMPLEX, false, true);
     if (t_call != nullptr) t_call->created.insert(array);
     return array;
 }

@@ -1,5 +1,7 @@
 #include "gateway_test_support.h"
 
+#include <cstring>
+
 #include <map>
 #include <memory>
 
@@ -59,6 +61,46 @@ void forEachWrongClassArgument(const Arguments& valid,
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+void expectArgumentCountsChecked(const std::string& module, const Arguments& valid,
+                                 int maxOutputs) {
+    std::vector<std::vector<double>> before;
+    for (const standin::Array* arg : valid) before.push_back(arg->values());
+    standin::Array extra = standin::Array::scalar(1);
+    Arguments more = valid;
+    more.push_back(&extra);
+    const struct {
+        std::string what;
+        int nlhs;
+        const Arguments* args;
+        const char* reason;
+    } cases[] = {
+        {"one result too many", maxOutputs + 1, &valid, "tooManyOutputs"},
+        {"six results too many", maxOutputs + 6, &valid, "tooManyOutputs"},
+        {"one argument too many, no result", 0, &more, "tooManyInputs"},
+        {"one argument too many, one result", 1, &more, "tooManyInputs"},
+        {"both too many: results are checked first", maxOutputs + 1, &more, "tooManyOutputs"},
+    };
+    for (const auto& c : cases) {
+        const size_t live = standin::liveArrays();
+        const standin::CallResult r = plugin(module).call(c.nlhs, *c.args);
+        EXPECT_FALSE(r.ok) << module << ", " << c.what << ": the call succeeded";
+        EXPECT_EQ(r.id, module + ":" + c.reason) << c.what << ": " << r.message;
+        EXPECT_NE(r.message.find("at most"), std::string::npos) << c.what << ": " << r.message;
+        EXPECT_EQ(r.hostCalls, std::vector<std::string>{"mexErrMsgIdAndTxt"})
+            << module << ", " << c.what << ": the host was asked more than the error call";
+        EXPECT_TRUE(r.memory.empty()) << c.what;
+        EXPECT_EQ(standin::liveArrays(), live) << c.what << ": an array was created";
+        for (const standin::Array& out : r.outputs) EXPECT_FALSE(out) << c.what;
+        for (size_t k = 0; k < valid.size(); ++k) {
+            const std::vector<double> after = valid[k]->values();
+            EXPECT_TRUE(after.size() == before[k].size() &&
+                        (after.empty() || std::memcmp(after.data(), before[k].data(),
+                                                      after.size() * sizeof(double)) == 0))
+                << module << ", " << c.what << ": argument " << k + 1 << " changed";
+        }
+    }
 }
 
 }  // namespace mexkit_test

@@ -52,6 +52,14 @@ struct RejectedCall {
 ::testing::AssertionResult rejectedBeforeWork(const standin::CallResult& result,
                                               const std::string& id, bool readsData = false);
 
+// Checks the count rule of a module's gateway on a valid call: maxOutputs + 1
+// results (and more), or one argument more than valid holds (with 0 and 1
+// results asked for), each raise <module>:tooManyOutputs or
+// <module>:tooManyInputs before the host is asked anything else, create
+// nothing and leave every argument's values as they were.
+void expectArgumentCountsChecked(const std::string& module, const Arguments& valid,
+                                 int maxOutputs);
+
 }  // namespace mexkit_test
 
 #endif

@@ -16,9 +16,9 @@ set -euo pipefail
 format=$1
 tool=$2
 shift 2
-mx_names=" mxCreateDoubleMatrix_700 mxFree mxGetClassName mxGetM mxGetN \
-mxGetNumberOfDimensions_700 mxGetNumberOfElements mxGetPr mxIsComplex mxIsDouble mxIsSparse \
-mxMalloc "
+mx_names=" mxCreateDoubleMatrix_700 mxCreateNumericArray_700 mxFree mxGetClassName \
+mxGetDimensions_700 mxGetM mxGetN mxGetNumberOfDimensions_700 mxGetNumberOfElements mxGetPr \
+mxIsComplex mxIsDouble mxIsSparse mxMalloc "
 mex_names=" mexErrMsgIdAndTxt "
 # DLLs every Windows installation has (case-insensitive).
 system_dlls=" kernel32.dll msvcrt.dll user32.dll advapi32.dll ntdll.dll "

@@ -51,7 +51,7 @@ TEST(LocalMaximaGateway, EachResultSlotOfferedIsFilledAndNoMore) {
     Array a = scanOrderArray();
     Array t = Array::scalar(-2e16);
     const std::vector<double> expected = {0.25, 4, 1};
-    for (int nlhs = 0; nlhs <= 4; ++nlhs) {
+    for (int nlhs = 0; nlhs <= 3; ++nlhs) {
         const size_t live = standin::liveArrays();
         {
             auto r = plugin().call(nlhs, {&a, &t});
@@ -136,16 +136,14 @@ TEST(LocalMaximaGateway, MeanCountAndSum) {
     EXPECT_TRUE(sameBits({0.25, 4, 1}, stats(a, t)));
 }
 
-TEST(LocalMaximaGateway, OnlyTheFirstThresholdElementAndTheFirstTwoArgumentsCount) {
+TEST(LocalMaximaGateway, OnlyTheFirstThresholdElementCountsAndArgumentCountsAreChecked) {
     Array a = scanOrderArray();
     Array several = Array::doubles(2, 2, {-2e16, 1e300, 1e300, 1e300});
     Array cube = Array::doublesNd({1, 2, 2}, {-2e16, 5, 5, 5});
-    Array extra = Array::ofClass(ClassId::Cell, {1, 1});
     EXPECT_TRUE(sameBits({0.25, 4, 1}, stats(a, several)));
     EXPECT_TRUE(sameBits({0.25, 4, 1}, stats(a, cube)));
-    auto r = plugin().call(3, {&a, &several, &extra});
-    ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(r.outputs[1].values(), std::vector<double>{4});
+    // Two arguments, at most three results.
+    mexkit_test::expectArgumentCountsChecked("localMaximaStats", {&a, &several}, 3);
 }
 
 TEST(LocalMaximaGateway, InputsAreUnchanged) {

@@ -1,6 +1,7 @@
-% normalizeColumns from Octave: the caller's variable receives the quotients,
-% shared storage behaves as the help says, and bad input raises the module's
-% error without touching the array or ending the session.
+% normalizeColumns from Octave: B = normalizeColumns(A) returns the quotients
+% and keeps A; without a result the caller's variable receives them, shared
+% storage behaves as the help says, and bad input raises the module's error
+% without touching the array or ending the session.
 1;
 
 function X = byLoop(A)
@@ -71,12 +72,41 @@ for shape = {[0 0], [0 5], [5 0], [3 0 2]}
   assert(size(E), shape{1});
 end
 
-% Extra arguments are ignored and left alone.
-A = [1 2; 3 2];
-other = [4 4];
-normalizeColumns(A, other);
-mexkit_assert_bits(A, [0.25 0.5; 0.75 0.5]);
-mexkit_assert_bits(other, [4 4]);
+% One argument, at most one result: more of either is an error that leaves
+% the arguments alone.
+mexkit_expect_count_errors('normalizeColumns', {[1 2; 3 2]}, 1);
+mexkit_expect_count_errors('normalizeColumns', {[-0 2; 3 -0]}, 1);
+
+% The value form: B holds exactly what the in-place call writes, in A's
+% shape (N-D and empty shapes kept), and A keeps every bit.
+rand('seed', 11);
+for shape = {[1 1], [1 7], [7 1], [4 8], [17 13], [3 4 2], [2 1 3 2], [0 0], [0 5], [5 0], [3 0 2]}
+  A = (rand(shape{1}) - 0.5) .* 2 .^ round(20 * rand(shape{1}) - 10);
+  hit = rand(shape{1}) < 0.1;
+  A(hit) = specials(randi(numel(specials), nnz(hit), 1));
+  kept = A;
+  kept(1:min(1, end)) = kept(1:min(1, end));   % a private copy
+  X = kept;
+  X(1:min(1, end)) = X(1:min(1, end));
+  normalizeColumns(X);
+  B = normalizeColumns(A);
+  mexkit_assert_bits(A, kept);
+  mexkit_assert_bits(B, X);
+end
+% Of a slice or a copy that shares A's storage: A is kept.
+A = [1 2 4; 3 2 4];
+C = normalizeColumns(A(:, 2));
+mexkit_assert_bits(C, [0.5; 0.5]);
+mexkit_assert_bits(A, [1 2 4; 3 2 4]);
+S = A;
+C = normalizeColumns(S);
+mexkit_assert_bits(A, [1 2 4; 3 2 4]);
+mexkit_assert_bits(C, [0.25 0.5 0.5; 0.75 0.5 0.5]);
+% Of a range, a diagonal and a permutation matrix: a full result.
+mexkit_assert_bits(normalizeColumns(1:4), [1 1 1 1]);
+mexkit_assert_bits(normalizeColumns(eye(2) * 2), [1 0; 0 1]);
+P = eye(3)(:, [2 1 3]);
+mexkit_assert_bits(normalizeColumns(P), [0 1 0; 1 0 0; 0 0 1]);
 
 % Shared storage: a plain copy shares A's storage, so it sees the quotients.
 A = [1 2; 3 2];
@@ -123,17 +153,52 @@ normalizeColumns(X);
 mexkit_assert_bits(A, [-0 2; 3 2]);
 mexkit_assert_bits(X, [-0 0.5; 1 0.5]);
 
-% Asking for a result: the module creates none, so Octave raises its own
-% error after the call, and A has been overwritten by then.
-A = [1 2; 3 2];
-failed = false;
-try
-  C = normalizeColumns(A);
-catch
-  failed = true;
-end
-assert(failed);
-mexkit_assert_bits(A, [0.25 0.5; 0.75 0.5]);
+% What the in-place form does to values Octave shares or makes on the fly
+% (the hazards the value form avoids). A literal in a script, a function or a
+% loop shares its storage with the variable it is assigned to, so the
+% in-place form rewrites the literal itself: a script run twice sees the
+% quotients the second time. The value form leaves it as written.
+folder = tempname();
+mkdir(folder);
+addpath(folder);
+fid = fopen(fullfile(folder, 'mexkit_literal_value.m'), 'w');
+fprintf(fid, 'W = [1 3; 3 1];\nB = normalizeColumns(W);\ndisp(mat2str(W));\n');
+fclose(fid);
+fid = fopen(fullfile(folder, 'mexkit_literal_inplace.m'), 'w');
+fprintf(fid, 'W = [1 3; 3 1];\ndisp(mat2str(W));\nnormalizeColumns(W);\n');
+fclose(fid);
+first = evalc('mexkit_literal_value');
+second = evalc('mexkit_literal_value');
+assert(strtrim(first), '[1 3;3 1]');
+assert(strtrim(second), '[1 3;3 1]');
+first = evalc('mexkit_literal_inplace');
+second = evalc('mexkit_literal_inplace');
+assert(strtrim(first), '[1 3;3 1]');
+assert(strtrim(second), '[0.25 0.75;0.75 0.25]');
+rmpath(folder);
+confirm_recursive_rmdir(false, 'local');
+rmdir(folder, 's');
+% A range, a diagonal or a permutation matrix reaches the module as a
+% temporary full copy: the in-place write is lost, without an error.
+x = 1:5;
+normalizeColumns(x);
+assert(x, 1:5);
+E = eye(3) * 2;
+normalizeColumns(E);
+assert(full(E), 2 * eye(3));
+assert(isdiag(E));
+P = eye(3)(:, [2 1 3]);
+normalizeColumns(P);
+assert(full(P), [0 1 0; 1 0 0; 0 0 1]);
+% A wrapper that writes its argument in place changes the caller's variable.
+A = [1 3; 3 1];
+wrap = @(X) normalizeColumns(X);
+wrap(A);
+mexkit_assert_bits(A, [0.25 0.75; 0.75 0.25]);
+% A + 0 makes a copy but turns -0 into +0; X(1) = X(1) keeps every bit.
+A = [-0 1; 1 -0];
+Y = A + 0;
+assert(1 / Y(1), Inf);
 
 % Bad input: the module's id, the array unchanged, and the session goes on.
 mexkit_expect_error(@() normalizeColumns(), 'normalizeColumns:notEnoughInputs');

@@ -1,5 +1,6 @@
-// normalizeColumns through its built plug-in and the stand-in host: the
-// argument's own storage receives the quotients and no result is created.
+// normalizeColumns through its built plug-in and the stand-in host: with no
+// result asked for the argument's own storage receives the quotients; with
+// one, a new array of the argument's shape does and the argument is kept.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,23 +35,58 @@ bool called(const standin::CallResult& r, const std::string& name) {
 
 TEST(NormalizeColumnsGateway, WritesTheQuotientsIntoTheArgumentAndCreatesNoResult) {
     const std::vector<double> values = mexkit_test::mixedDoubles(37 * 21, 5);
-    for (int nlhs : {0, 1, 3}) {
-        Array a = Array::doubles(37, 21, values);
-        const double* storage = a.data();
+    Array a = Array::doubles(37, 21, values);
+    const double* storage = a.data();
+    const size_t live = standin::liveArrays();
+    auto r = plugin().call(0, {&a});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(a.data(), storage);
+    EXPECT_TRUE(sameBits(expectedOf(values, 37, 21), a.values()));
+    ASSERT_EQ(r.outputs.size(), 1u);
+    EXPECT_FALSE(r.outputs[0]) << "a result slot was filled";
+    EXPECT_EQ(standin::liveArrays(), live) << "the call created an array";
+    EXPECT_TRUE(r.memory.empty()) << "the call took scratch memory";
+    // After the argument checks: the data pointer, then the two counts.
+    ASSERT_GE(r.hostCalls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(r.hostCalls.end() - 3, r.hostCalls.end()),
+              (std::vector<std::string>{"mxGetPr", "mxGetM", "mxGetN"}));
+    EXPECT_FALSE(called(r, "mxCreateDoubleMatrix"));
+    EXPECT_FALSE(called(r, "mxCreateNumericArray"));
+}
+
+// One result asked for: B holds exactly what the in-place call writes, in
+// A's full shape, and A keeps every bit. Shapes cover vectors, the vector
+// widths, N-D arrays (kept N-D) and empty arrays.
+TEST(NormalizeColumnsGateway, ValueFormReturnsTheInPlaceResultAndKeepsTheArgument) {
+    for (const std::vector<size_t>& dims :
+         {std::vector<size_t>{37, 21}, {1, 9}, {9, 1}, {4, 8}, {5, 3, 4}, {2, 1, 3, 2},
+          {0, 0}, {0, 7}, {7, 0}, {3, 0, 2}}) {
+        size_t count = 1;
+        for (size_t d : dims) count *= d;
+        const std::vector<double> values = mexkit_test::mixedDoubles(count, 11);
+        Array a = Array::doublesNd(dims, values);
+        Array inPlace = Array::doublesNd(dims, values);
+        ASSERT_TRUE(plugin().call(0, {&inPlace}).ok);
         const size_t live = standin::liveArrays();
-        auto r = plugin().call(nlhs, {&a});
+        auto r = plugin().call(1, {&a});
         ASSERT_TRUE(r.ok) << r.message;
-        EXPECT_EQ(a.data(), storage);
-        EXPECT_TRUE(sameBits(expectedOf(values, 37, 21), a.values())) << "nlhs = " << nlhs;
-        ASSERT_EQ(r.outputs.size(), static_cast<size_t>(nlhs > 0 ? nlhs : 1));
-        for (const Array& out : r.outputs) EXPECT_FALSE(out) << "a result slot was filled";
-        EXPECT_EQ(standin::liveArrays(), live) << "the call created an array";
+        EXPECT_TRUE(sameBits(values, a.values())) << "A changed, " << ::testing::PrintToString(dims);
+        ASSERT_EQ(r.outputs.size(), 1u);
+        ASSERT_TRUE(r.outputs[0]);
+        EXPECT_EQ(r.outputs[0].dims(), a.dims());
+        EXPECT_TRUE(sameBits(inPlace.values(), r.outputs[0].values()))
+            << ::testing::PrintToString(dims);
+        EXPECT_EQ(standin::liveArrays(), live + 1) << "one array, the result, is created";
         EXPECT_TRUE(r.memory.empty()) << "the call took scratch memory";
-        // After the argument checks: the data pointer, then the two counts.
-        ASSERT_GE(r.hostCalls.size(), 3u);
-        EXPECT_EQ(std::vector<std::string>(r.hostCalls.end() - 3, r.hostCalls.end()),
-                  (std::vector<std::string>{"mxGetPr", "mxGetM", "mxGetN"}));
-        EXPECT_FALSE(called(r, "mxCreateDoubleMatrix"));
+        // After the argument checks: B of A's shape, the two data pointers,
+        // then the two counts.
+        const std::vector<std::string> order = {"mxGetNumberOfDimensions", "mxGetDimensions",
+                                                "mxCreateNumericArray",    "mxGetPr",
+                                                "mxGetPr",                 "mxGetM",
+                                                "mxGetN"};
+        ASSERT_GE(r.hostCalls.size(), order.size());
+        EXPECT_EQ(std::vector<std::string>(r.hostCalls.end() - order.size(), r.hostCalls.end()),
+                  order);
     }
 }
 
@@ -67,20 +103,16 @@ TEST(NormalizeColumnsGateway, DefinedColumnsArriveInTheCallersArray) {
                          std::vector<double>(out.begin() + 4, out.end())));
 }
 
-TEST(NormalizeColumnsGateway, NdArraysAndExtraArguments) {
+TEST(NormalizeColumnsGateway, NdArraysAndArgumentCounts) {
     // An N-D array is normalised as its M x (N*K) matrix of columns.
     const std::vector<double> values = mexkit_test::mixedDoubles(5 * 3 * 4, 9);
     Array cube = Array::doublesNd({5, 3, 4}, values);
     ASSERT_TRUE(plugin().call(0, {&cube}).ok);
     EXPECT_TRUE(sameBits(expectedOf(values, 5, 12), cube.values()));
 
-    // Only argument 1 is read or written.
+    // One argument, at most one result.
     Array a = Array::doubles(2, 2, {1, 3, 2, 2});
-    Array other = Array::doubles(2, 1, {4, 4});
-    auto r = plugin().call(0, {&a, &other, &other});
-    ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_TRUE(sameBits({0.25, 0.75, 0.5, 0.5}, a.values()));
-    EXPECT_TRUE(sameBits({4, 4}, other.values()));
+    mexkit_test::expectArgumentCountsChecked("normalizeColumns", {&a}, 1);
 }
 
 TEST(NormalizeColumnsGateway, EmptyArraysAreAccepted) {
@@ -91,6 +123,16 @@ TEST(NormalizeColumnsGateway, EmptyArraysAreAccepted) {
         EXPECT_TRUE(r.ok) << r.message;
         EXPECT_EQ(a.dims(), dims);
     }
+}
+
+// normalizeColumns reads any N-D array, so a colour image needs converting
+// only, not reducing to one channel.
+TEST(NormalizeColumnsGateway, AnImageGetsTheConversionHint) {
+    Array rgb = Array::ofClass(standin::ClassId::UInt8, {4, 5, 3});
+    const auto r = plugin().call(1, {&rgb});
+    EXPECT_TRUE(rejectedBeforeWork(r, "normalizeColumns:notRealDouble"));
+    EXPECT_NE(r.message.find("convert it with double(A)"), std::string::npos) << r.message;
+    EXPECT_EQ(r.message.find("one channel"), std::string::npos) << r.message;
 }
 
 // Without the data pointer nothing can have been written.
@@ -107,7 +149,11 @@ TEST(NormalizeColumnsGateway, BadInputIsRejectedBeforeAnythingIsWritten) {
     };
     const size_t live = standin::liveArrays();
     for (const auto& c : cases) {
-        EXPECT_TRUE(rejectedBeforeWork(plugin().call(0, c.args), c.id, c.readsData)) << c.what;
+        for (int nlhs : {0, 1}) {
+            const auto r = plugin().call(nlhs, c.args);
+            EXPECT_TRUE(rejectedBeforeWork(r, c.id, c.readsData)) << c.what << ", nlhs " << nlhs;
+            EXPECT_FALSE(called(r, "mxCreateNumericArray")) << c.what;
+        }
     }
     mexkit_test::forEachWrongClassArgument({&valid}, [](const std::string& what, int,
                                                         const mexkit_test::Arguments& args) {

@@ -68,13 +68,11 @@ TEST(PackMapStackGateway, HostCallsFollowTheDefinedOrder) {
     Array stack = Array::column(iota(24, 1));
     Array table = Array::doubles(2, 2, {4, 2, 3, 2});
     Array noMaps = Array::doubles(0, 2);
-    Array extra = Array::scalar(7);
     const size_t live = standin::liveArrays();
-    // nlhs = 0 still fills slot 0; no maps still asks for the stack's data;
-    // further arguments are ignored.
+    // nlhs = 0 still fills slot 0; no maps still asks for the stack's data.
     for (int nlhs : {0, 1}) {
         for (const Array* sizes : {&table, &noMaps}) {
-            auto r = plugin().call(nlhs, {&stack, sizes, &extra});
+            auto r = plugin().call(nlhs, {&stack, sizes});
             ASSERT_TRUE(r.ok) << r.message;
             ASSERT_GE(r.hostCalls.size(), order.size());
             EXPECT_EQ(std::vector<std::string>(r.hostCalls.end() - order.size(),
@@ -90,6 +88,8 @@ TEST(PackMapStackGateway, HostCallsFollowTheDefinedOrder) {
         }
     }
     EXPECT_EQ(standin::liveArrays(), live);
+    // Two arguments, at most one result.
+    mexkit_test::expectArgumentCountsChecked("packMapStack", {&stack, &table}, 1);
 }
 
 TEST(PackMapStackGateway, BadInputIsRejectedBeforeAnythingIsCreated) {
@@ -130,9 +130,9 @@ TEST(PackMapStackGateway, BadInputIsRejectedBeforeAnythingIsCreated) {
         {"no columns", {&stack, &noColumns}, "packMapStack:tableTooNarrow", "", false},
         {"negative", {&stack, &negative}, "packMapStack:badTable", "(2, 2)", true},
         {"-0.5", {&stack, &smallNegative}, "packMapStack:badTable", "(2, 1)", true},
-        {"NaN", {&stack, &notANumber}, "packMapStack:badTable", "(2, 1)", true},
-        {"Inf", {&stack, &infinite}, "packMapStack:badTable", "(1, 2)", true},
-        {"-Inf", {&stack, &minusInfinite}, "packMapStack:badTable", "(1, 1)", true},
+        {"NaN", {&stack, &notANumber}, "packMapStack:badTable", "(2, 1) is NaN;", true},
+        {"Inf", {&stack, &infinite}, "packMapStack:badTable", "(1, 2) is Inf;", true},
+        {"-Inf", {&stack, &minusInfinite}, "packMapStack:badTable", "(1, 1) is -Inf;", true},
         {"a map of 2^31 or more", {&stack, &bigMap}, "packMapStack:tooLarge", "Map 2", true},
         {"a total of 2^31 or more", {&stack, &bigTotal}, "packMapStack:tooLarge", "Maps 1 to 2",
          true},

@@ -45,19 +45,118 @@ TEST(PairwiseWeightsGateway, WritesTheCallersArrayInPlaceAndNothingElse) {
         Array Ra = Array::doubles(N, N, std::vector<double>(N * N, -3.5));
         Array ma = Array::scalar(mode);
         const size_t live = standin::liveArrays();
-        for (int nlhs : {0, 1}) {
-            auto r = plugin().call(nlhs, {&va, &Wa, &Ra, &ma});
-            ASSERT_TRUE(r.ok) << r.message;
-            EXPECT_TRUE(sameBits(reference(v, w, N, mode, -3.5), Ra.values())) << "mode " << mode;
-            EXPECT_TRUE(sameBits(w, Wa.values()));
-            EXPECT_TRUE(sameBits(v, va.values()));
-            ASSERT_EQ(r.outputs.size(), 1u);
-            EXPECT_FALSE(r.outputs[0]) << "no result slot is filled";
-            EXPECT_TRUE(r.memory.empty());
-            EXPECT_EQ(lastCalls(r, 5), kDefinedCalls);
-            for (const std::string& call : r.hostCalls) EXPECT_NE(call, "mxCreateDoubleMatrix");
+        auto r = plugin().call(0, {&va, &Wa, &Ra, &ma});
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_TRUE(sameBits(reference(v, w, N, mode, -3.5), Ra.values())) << "mode " << mode;
+        EXPECT_TRUE(sameBits(w, Wa.values()));
+        EXPECT_TRUE(sameBits(v, va.values()));
+        ASSERT_EQ(r.outputs.size(), 1u);
+        EXPECT_FALSE(r.outputs[0]) << "no result slot is filled";
+        EXPECT_TRUE(r.memory.empty());
+        EXPECT_EQ(lastCalls(r, 5), kDefinedCalls);
+        for (const std::string& call : r.hostCalls) {
+            EXPECT_NE(call, "mxCreateDoubleMatrix");
+            EXPECT_NE(call, "mxCreateNumericArray");
         }
         EXPECT_EQ(standin::liveArrays(), live);
+    }
+}
+
+// R = pairwiseWeights(v, W, R0, mode): R is what the in-place call leaves
+// in a private copy of R0, in R0's full shape (tail past N*N included, all of
+// it for a mode that writes nothing), and no argument changes.
+TEST(PairwiseWeightsGateway, ValueFormReturnsWhatTheInPlaceCallLeaves) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        size_t N;
+        std::vector<size_t> rDims;
+        double mode;
+    } cases[] = {
+        {"mode 1", 7, {7, 7}, 1},       {"mode 2", 7, {7, 7}, 2},
+        {"mode 3", 7, {7, 7}, 3},       {"mode 4", 7, {7, 7}, 4},
+        {"mode 4.9", 5, {5, 5}, 4.9},   {"mode 0", 5, {5, 5}, 0},
+        {"mode 5", 5, {5, 5}, 5},       {"mode -1", 5, {5, 5}, -1},
+        {"mode 0.5", 5, {5, 5}, 0.5},   {"mode NaN", 5, {5, 5}, nan},
+        {"mode Inf", 5, {5, 5}, inf},   {"mode 2^32 + 1", 5, {5, 5}, 4294967297.0},
+        {"R0 longer than N*N, N-D", 3, {2, 3, 2}, 2},
+        {"R0 longer than N*N, invalid mode", 3, {2, 3, 2}, 7},
+        {"R0 a row of N*N + 3", 4, {1, 19}, 4},
+        {"N = 1", 1, {1, 1}, 1},
+    };
+    for (const auto& c : cases) {
+        size_t rCount = 1;
+        for (size_t d : c.rDims) rCount *= d;
+        const std::vector<double> v = mexkit_test::mixedDoubles(c.N, 31);
+        const std::vector<double> w = mexkit_test::mixedDoubles(c.N * c.N, 32);
+        const std::vector<double> r0 = mexkit_test::mixedDoubles(rCount, 33);
+        Array va = Array::column(v);
+        Array Wa = Array::doubles(c.N, c.N, w);
+        Array Ra = Array::doublesNd(c.rDims, r0);
+        Array ma = Array::scalar(c.mode);
+        Array inPlace = Array::doublesNd(c.rDims, r0);
+        ASSERT_TRUE(plugin().call(0, {&va, &Wa, &inPlace, &ma}).ok) << c.what;
+        const size_t live = standin::liveArrays();
+        auto r = plugin().call(1, {&va, &Wa, &Ra, &ma});
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.message;
+        ASSERT_TRUE(r.outputs[0]) << c.what;
+        EXPECT_EQ(r.outputs[0].dims(), Ra.dims()) << c.what;
+        EXPECT_TRUE(sameBits(inPlace.values(), r.outputs[0].values())) << c.what;
+        EXPECT_TRUE(sameBits(r0, Ra.values())) << c.what << ": R0 changed";
+        EXPECT_TRUE(sameBits(w, Wa.values())) << c.what;
+        EXPECT_TRUE(sameBits(v, va.values())) << c.what;
+        EXPECT_EQ(standin::liveArrays(), live + 1) << c.what;
+        EXPECT_TRUE(r.memory.empty()) << c.what;
+        // After the checks: R of R0's shape, the copy, then the in-place order
+        // on R.
+        const std::vector<std::string> order = {
+            "mxGetNumberOfDimensions", "mxGetDimensions", "mxCreateNumericArray",
+            "mxGetNumberOfElements",   "mxGetPr",         "mxGetPr",
+            "mxGetPr",                 "mxGetM",          "mxGetPr",
+            "mxGetPr",                 "mxGetPr"};
+        EXPECT_EQ(lastCalls(r, order.size()), order) << c.what;
+    }
+    // Mode 1 by hand: row r of W scaled by v(r); the tail of R0 kept.
+    Array va = Array::column({2, 3});
+    Array Wa = Array::doubles(2, 2, {1, 7, 5, 11});
+    Array Ra = Array::column({-1, -2, -3, -4, 8, -0.0});
+    Array ma = Array::scalar(1);
+    auto r = plugin().call(1, {&va, &Wa, &Ra, &ma});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(sameBits({2, 21, 10, 33, 8, -0.0}, r.outputs[0].values()));
+    EXPECT_TRUE(sameBits({-1, -2, -3, -4, 8, -0.0}, Ra.values()));
+}
+
+// The value form reads v and W as passed even when one of them is the array
+// passed as R0: the result is what separate arrays give, and nothing changes.
+TEST(PairwiseWeightsGateway, ValueFormWithArgumentsPassedTwice) {
+    const int32_t N = 6;
+    const std::vector<double> v = mexkit_test::mixedDoubles(N, 41);
+    const std::vector<double> w = mexkit_test::mixedDoubles(N * N, 42);
+    for (int32_t mode = 0; mode <= 5; ++mode) {
+        Array va = Array::column(v);
+        Array both = Array::doubles(N, N, w);
+        Array ma = Array::scalar(mode);
+        auto r = plugin().call(1, {&va, &both, &both, &ma});
+        ASSERT_TRUE(r.ok) << r.message;
+        std::vector<double> expected = w;
+        pairwise_reference::computePairwiseWeights(v.data(), w.data(), expected.data(), N, mode);
+        EXPECT_TRUE(sameBits(expected, r.outputs[0].values())) << "W and R0 one array, mode "
+                                                              << mode;
+        EXPECT_TRUE(sameBits(w, both.values())) << "mode " << mode;
+
+        Array a = Array::doubles(N, N, w);
+        Array Wa = Array::doubles(N, N, mexkit_test::mixedDoubles(N * N, 43));
+        const std::vector<double> wValues = Wa.values();
+        expected = w;
+        pairwise_reference::computePairwiseWeights(w.data(), wValues.data(), expected.data(), N,
+                                                   mode);
+        r = plugin().call(1, {&a, &Wa, &a, &ma});
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_TRUE(sameBits(expected, r.outputs[0].values())) << "v and R0 one array, mode "
+                                                              << mode;
+        EXPECT_TRUE(sameBits(w, a.values())) << "mode " << mode;
     }
 }
 
@@ -103,10 +202,12 @@ TEST(PairwiseWeightsGateway, ShapesOfTheArguments) {
         Array Wa = Array::doubles(1, 13, w);
         Array Ra = Array::doublesNd({2, 3, 2}, std::vector<double>(12, 4.0));
         Array ma = Array::scalar(2);
-        ASSERT_TRUE(plugin().call(0, {&va, &Wa, &Ra, &ma, &ma}).ok);
+        ASSERT_TRUE(plugin().call(0, {&va, &Wa, &Ra, &ma}).ok);
         std::vector<double> expected = reference({1.5, -2, 0.25}, w, 3, 2, 4.0);
         expected.resize(12);
         EXPECT_TRUE(sameBits(expected, Ra.values()));
+        // Four arguments, at most one result.
+        mexkit_test::expectArgumentCountsChecked("pairwiseWeights", {&va, &Wa, &Ra, &ma}, 1);
     }
     // No rows: nothing is read or written, and the mode may be empty.
     for (const std::vector<size_t>& dims :
@@ -119,6 +220,15 @@ TEST(PairwiseWeightsGateway, ShapesOfTheArguments) {
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(Ra.values(), (std::vector<double>{1, 2, 3, 4}));
         EXPECT_EQ(lastCalls(r, 5), kDefinedCalls);
+        // The value form gives a copy of R0.
+        r = plugin().call(1, {&va, &Wa, &Ra, &empty});
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.outputs[0].values(), (std::vector<double>{1, 2, 3, 4}));
+        EXPECT_EQ(r.outputs[0].dims(), (std::vector<size_t>{2, 2}));
+        Array noR = Array::doubles(0, 3);
+        r = plugin().call(1, {&va, &Wa, &noR, &empty});
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.outputs[0].dims(), (std::vector<size_t>{0, 3}));
     }
 }
 
@@ -160,6 +270,8 @@ TEST(PairwiseWeightsGateway, BadInputIsRejectedBeforeAnythingIsWritten) {
     Array big = Array::unbacked({46341, 1});      // N*N = 2147488281 >= 2^31
     Array huge = Array::unbacked({size_t(1) << 32, 1});
     Array largestOk = Array::unbacked({46340, 0});  // N*N < 2^31, but no elements
+    Array noRows = Array::doubles(0, 1);
+    Array hugeR = Array::unbacked({65536, 32768});  // 2^31 elements
     const mexkit_test::RejectedCall cases[] = {
         {"no argument", {}, "pairwiseWeights:notEnoughInputs"},
         {"three arguments", {&v3, &W3, &R3}, "pairwiseWeights:notEnoughInputs"},
@@ -174,9 +286,18 @@ TEST(PairwiseWeightsGateway, BadInputIsRejectedBeforeAnythingIsWritten) {
     };
     const size_t live = standin::liveArrays();
     for (const auto& c : cases) {
-        EXPECT_TRUE(rejectedBeforeWork(plugin().call(0, c.args), c.id, c.readsData)) << c.what;
-        EXPECT_EQ(R3.values(), start) << c.what << ": R changed by a rejected call";
+        for (int nlhs : {0, 1}) {
+            const auto r = plugin().call(nlhs, c.args);
+            EXPECT_TRUE(rejectedBeforeWork(r, c.id, c.readsData)) << c.what << ", nlhs " << nlhs;
+            for (const std::string& call : r.hostCalls) EXPECT_NE(call, "mxCreateNumericArray");
+            EXPECT_EQ(R3.values(), start) << c.what << ": R changed by a rejected call";
+        }
     }
+    // The value form copies all of R0, so R0 itself must be addressable, even
+    // when N is 0; the in-place form never reads it then.
+    EXPECT_TRUE(rejectedBeforeWork(plugin().call(1, {&noRows, &W3, &hugeR, &mode1}),
+                                   "pairwiseWeights:tooLarge"));
+    EXPECT_TRUE(plugin().call(0, {&noRows, &W3, &hugeR, &mode1}).ok);
     mexkit_test::forEachWrongClassArgument(
         {&v3, &W3, &R3, &mode1},
         [&](const std::string& what, int, const mexkit_test::Arguments& args) {

@@ -118,8 +118,47 @@ TEST(PyramidReduceGateway, HostCallsAndScratchFollowTheDefinedOrder) {
     EXPECT_EQ(r.scratchLeft, 0u);
     EXPECT_EQ(r.invalidFrees, 0u);
 
-    auto copy = plugin().call(1, {&a, &a});  // further arguments are ignored
-    EXPECT_TRUE(copy.ok);
+    // One argument, at most one result.
+    mexkit_test::expectArgumentCountsChecked("pyramidReduce", {&a}, 1);
+}
+
+// An image as imread gives it (uint8, M x N x 3 for colour) is turned away
+// with a hint in the user's terms: convert it, and pass one channel.
+TEST(PyramidReduceGateway, ImagesGetAHint) {
+    using standin::ClassId;
+    Array rgb = Array::ofClass(ClassId::UInt8, {12, 16, 3});
+    Array grey = Array::ofClass(ClassId::UInt8, {12, 16});
+    Array deep = Array::ofClass(ClassId::UInt16, {12, 16});
+    Array doubleRgb = Array::doublesNd({12, 16, 3});
+    Array cube = Array::doublesNd({12, 16, 2});
+    Array int32 = Array::ofClass(ClassId::Int32, {12, 16});
+    const struct {
+        const char* what;
+        const Array* arg;
+        const char* id;
+        std::vector<std::string> mentions;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"uint8 colour image", &rgb, "pyramidReduce:notRealDouble",
+         {"uint8", "double(A)", "A(:, :, 1)", "grey image"}, {}},
+        {"uint8 grey image", &grey, "pyramidReduce:notRealDouble", {"double(A)"},
+         {"A(:, :, 1)"}},
+        {"uint16 image", &deep, "pyramidReduce:notRealDouble", {"double(A)"}, {}},
+        {"double colour image", &doubleRgb, "pyramidReduce:notMatrix",
+         {"A(:, :, 1)", "grey image"}, {"double(A)"}},
+        {"two pages", &cube, "pyramidReduce:notMatrix", {"2-D matrix"}, {"image"}},
+        {"int32 array", &int32, "pyramidReduce:notRealDouble", {"int32"}, {"image"}},
+    };
+    for (const auto& c : cases) {
+        const auto r = plugin().call(1, {c.arg});
+        EXPECT_TRUE(rejectedBeforeWork(r, c.id)) << c.what;
+        for (const std::string& word : c.mentions) {
+            EXPECT_NE(r.message.find(word), std::string::npos) << c.what << ": " << r.message;
+        }
+        for (const std::string& word : c.absent) {
+            EXPECT_EQ(r.message.find(word), std::string::npos) << c.what << ": " << r.message;
+        }
+    }
 }
 
 TEST(PyramidReduceGateway, BadInputIsRejectedBeforeAnythingIsAllocated) {

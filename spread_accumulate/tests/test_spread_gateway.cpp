@@ -67,15 +67,16 @@ TEST(SpreadAccumulateGateway, ShapesAndLengths) {
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_TRUE(sameBits(example, r.outputs[0].values()));
     }
-    // Lengths truncate; only element 0 of the third argument counts; extra
-    // arguments are ignored.
+    // Lengths truncate; only element 0 of the third argument counts.
     Array T = exampleTable();
     Array fractional = Array::scalar(4.99);
     Array matrix = Array::doubles(2, 2, {4, kNaN, -1, 7});
     auto r = plugin().call(1, {&v, &T, &fractional});
     EXPECT_TRUE(r.ok && sameBits(example, r.outputs[0].values())) << r.message;
-    r = plugin().call(1, {&v, &T, &matrix, &matrix});
+    r = plugin().call(1, {&v, &T, &matrix});
     EXPECT_TRUE(r.ok && sameBits(example, r.outputs[0].values())) << r.message;
+    // Three arguments, at most one result.
+    mexkit_test::expectArgumentCountsChecked("spreadAccumulate", {&v, &T, &L4}, 1);
 
     // A row vector of values has one row: only v(1) is used.
     Array row = Array::doubles(1, 3, {6, 100, 100});
@@ -206,12 +207,61 @@ TEST(SpreadAccumulateGateway, MessagesSayWhereAndWhat) {
     EXPECT_NE(r.message.find("Row 1, target 1 is 4.5 (which truncates to 4)"), std::string::npos)
         << r.message;
 
-    Array shortRow = Array::doubles(2, 4, {kNaN, kNaN, 3, 1, 0, 2, 2, -9});
+    // NaN and Inf are written as MATLAB prints them.
+    const struct {
+        double position;
+        const char* text;
+    } specials[] = {{kNaN, "is NaN"}, {kInf, "is Inf"}, {-kInf, "is -Inf"}};
+    for (const auto& c : specials) {
+        Array bad = Array::doubles(1, 3, {0, 1, c.position});
+        r = plugin().call(1, {&one, &bad, &L4});
+        EXPECT_EQ(r.id, "spreadAccumulate:badPosition");
+        EXPECT_NE(r.message.find(std::string("Row 1, target 1 ") + c.text + ","), std::string::npos)
+            << r.message;
+        Array length = Array::scalar(c.position);
+        r = plugin().call(1, {&one, &fractional, &length});
+        EXPECT_EQ(r.id, "spreadAccumulate:badLength");
+        EXPECT_NE(r.message.find(std::string("(L) ") + c.text + ";"), std::string::npos)
+            << r.message;
+    }
+}
+
+// A table too small for what v's row count makes of it: the message says how
+// many values v has, so how many rows T is read with, and T's own shape.
+TEST(SpreadAccumulateGateway, TooSmallTablesAreDescribedInTheCallersTerms) {
+    Array L4 = Array::scalar(4);
+    Array three = Array::column({1, 1, 1});
     Array two = Array::column({6, 4});
-    r = plugin().call(1, {&two, &shortRow, &L4});
-    EXPECT_EQ(r.id, "spreadAccumulate:tooShort");
-    EXPECT_NE(r.message.find("Row 1 of the table has count 3"), std::string::npos) << r.message;
-    EXPECT_NE(r.message.find("columns 3 to 5"), std::string::npos) << r.message;
+    Array row = Array::doubles(1, 3, {6, 4, 2});
+    Array t2x4 = Array::doubles(2, 4, {kNaN, kNaN, 3, 1, 0, 2, 2, -9});
+    Array t3x1 = Array::doubles(3, 1, {0, 0, 0});
+    Array t1x4 = Array::doubles(1, 4, {0, 3, 1, 2});
+    const struct {
+        const char* what;
+        const Array* v;
+        const Array* T;
+        std::vector<std::string> mentions;
+    } cases[] = {
+        {"3 values, T 2 x 4: a row's targets", &three, &t2x4,
+         {"v has 3 values, so T is read as 3 rows", "T has 2 rows x 4 columns", "Row 3",
+          "count 2", "columns 3 to 4"}},
+        {"2 values, T 2 x 4: row 1 needs one column more", &two, &t2x4,
+         {"v has 2 values, so T is read as 2 rows", "T has 2 rows x 4 columns", "Row 1",
+          "count 3", "columns 3 to 5"}},
+        {"3 values, T 3 x 1: no count column", &three, &t3x1,
+         {"v has 3 values, so T is read as 3 rows", "T has 3 rows x 1 column ", "column 2"}},
+        {"1 x 3 v: one row", &row, &t1x4,
+         {"v has 1 row (size(v, 1)), so T is read as 1 row,", "T has 1 row x 4 columns",
+          "Row 1", "count 3", "columns 3 to 5"}},
+    };
+    for (const auto& c : cases) {
+        const auto r = plugin().call(1, {c.v, c.T, &L4});
+        EXPECT_TRUE(rejectedBeforeWork(r, "spreadAccumulate:tooShort", true)) << c.what;
+        for (const std::string& words : c.mentions) {
+            EXPECT_NE(r.message.find(words), std::string::npos) << c.what << ": " << r.message;
+        }
+        EXPECT_EQ(r.message.find("up to element"), std::string::npos) << r.message;
+    }
 }
 
 }  // namespace
