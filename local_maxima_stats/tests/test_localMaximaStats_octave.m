@@ -118,6 +118,11 @@ end
 mexkit_expect_error(@() localMaximaStats(ones(4), []), 'localMaximaStats:emptyArgument');
 mexkit_expect_error(@() localMaximaStats(ones(4), zeros(1, 0)), 'localMaximaStats:emptyArgument');
 mexkit_expect_error(@() localMaximaStats(ones(4, 4, 2), 0), 'localMaximaStats:notMatrix');
+% Two arguments, at most three results; with none asked for, the mean goes
+% to ans.
+mexkit_expect_count_errors('localMaximaStats', {magic(4), 5}, 3);
+localMaximaStats(magic(4), 5);
+mexkit_assert_bits(ans, 11);
 [m, n, s] = localMaximaStats(ones(5), 0);
 mexkit_assert_bits([m, n, s], [1, 9, 9]);
 

@@ -43,6 +43,18 @@ for k = 1:numel(bad)
   mexkit_expect_error(@() packMapStack(s, bad{k}), 'packMapStack:notRealDouble');
 end
 mexkit_expect_error(@() packMapStack(s, [4; 2]), 'packMapStack:tableTooNarrow');
+% Two arguments, at most one result.
+mexkit_expect_count_errors('packMapStack', {s, [3 2]}, 1);
+% NaN and Inf are written as MATLAB prints them.
+for t = {{[4 3; NaN 2], 'is NaN;'}, {[4 3; 2 Inf], 'is Inf;'}, {[-Inf 3; 2 2], 'is -Inf;'}}
+  message = '';
+  try
+    packMapStack(s, t{1}{1});
+  catch err
+    message = err.message;
+  end
+  assert(! isempty(strfind(message, t{1}{2})), message);
+end
 mexkit_expect_error(@() packMapStack(s, zeros(2, 0)), 'packMapStack:tableTooNarrow');
 for t = {[4 3; 2 -1], [4 3; -0.5 2], [4 3; NaN 2], [4 Inf; 2 2], [-Inf 3; 2 2]}
   mexkit_expect_error(@() packMapStack(s, t{1}), 'packMapStack:badTable');

@@ -1,6 +1,8 @@
-% pairwiseWeights from Octave: the in-place write as the caller sees it, the
-% four modes against the broadcasting a user would write, and the errors,
-% with the session still running after every rejected call.
+% pairwiseWeights from Octave: the value form R = pairwiseWeights(v, W, R0,
+% mode) against the in-place call on a private copy, the in-place write as
+% the caller sees it, the four modes against the broadcasting a user would
+% write, and the errors, with the session still running after every rejected
+% call.
 1;
 
 % The write reaches the caller's variable; rows are scaled in mode 1.
@@ -80,6 +82,78 @@ B = A;
 B(1) = B(1);
 pairwiseWeights([2; 3], ones(2), A, 1);
 mexkit_assert_bits(B, -zeros(2));
+
+% The value form: R is what the in-place call leaves in a private copy of
+% R0 (the tail past N*N, and all of R0 for a mode that writes nothing), in
+% R0's shape, and v, W and R0 keep every bit. v and W are read as passed even
+% when one of them is the array passed as R0.
+v = 0.5 + rand(6, 1);
+v(2) = -0;
+W6 = randn(6);
+tail = [-0; NaN; 7];
+cases = {
+  'square R0', v, W6, randn(6)
+  'R0 with a tail', v, W6, [randn(36, 1); tail]
+  'R0 N-D, longer than N*N', v, W6, randn(3, 4, 4)
+  'W as R0', v, W6, W6
+  'v as R0', randn(6), W6, []
+  'no rows: R0 kept', zeros(0, 1), [], [1 -0; NaN 4]
+  'row vector v: N = 1', [2 3], 5, [-1 -2]
+};
+for c = 1:size(cases, 1)
+  for mode = {1, 2, 3, 4, 4.9, 0, 5, -1, 0.5, NaN, Inf, -Inf, 2^32 + 1}
+    [what, v0, W0, R0] = cases{c, :};
+    if strcmp(what, 'v as R0')
+      R0 = v0;
+    end
+    if isempty(W0) && ! isempty(v0)
+      continue;
+    end
+    m = mode{1};
+    if strcmp(what, 'no rows: R0 kept')
+      m = [];
+    end
+    keptV = v0;  keptV(1:min(1, end)) = keptV(1:min(1, end));
+    keptW = W0;  keptW(1:min(1, end)) = keptW(1:min(1, end));
+    keptR = R0;  keptR(1:min(1, end)) = keptR(1:min(1, end));
+    % The in-place call on private copies of every argument.
+    X = keptR;  X(1:min(1, end)) = X(1:min(1, end));
+    vX = keptV;  vX(1:min(1, end)) = vX(1:min(1, end));
+    WX = keptW;  WX(1:min(1, end)) = WX(1:min(1, end));
+    pairwiseWeights(vX, WX, X, m);
+    if strcmp(what, 'W as R0')
+      R = pairwiseWeights(v0, R0, R0, m);
+    elseif strcmp(what, 'v as R0')
+      R = pairwiseWeights(R0, W0, R0, m);
+    else
+      R = pairwiseWeights(v0, W0, R0, m);
+    end
+    label = sprintf('%s, mode %g', what, mode{1});
+    try
+      mexkit_assert_bits(R, X);
+      mexkit_assert_bits(R0, keptR);
+      mexkit_assert_bits(v0, keptV);
+      mexkit_assert_bits(W0, keptW);
+    catch e
+      error('mexkit:test', '%s: %s', label, e.message);
+    end
+  end
+end
+% By hand: mode 1 scales row r by v(r); the tail of R0 is kept.
+R0 = [-1; -2; -3; -4; 8; -0];
+R = pairwiseWeights([2; 3], [1 5; 7 11], R0, 1);
+mexkit_assert_bits(R, [2; 21; 10; 33; 8; -0]);
+mexkit_assert_bits(R0, [-1; -2; -3; -4; 8; -0]);
+% Of a literal in a loop: every pass sees the literal as written.
+for k = 1:2
+  R0 = [1 1; 1 1];
+  R = pairwiseWeights([2; 3], [1 1; 1 1], R0, 1);
+  assert(R0, ones(2));
+end
+
+% Four arguments, at most one result: more of either is an error that leaves
+% every argument alone.
+mexkit_expect_count_errors('pairwiseWeights', {[2; 3], [1 5; 7 11], [-1 -2; -3 -0], 1}, 1);
 
 % Bad input: an Octave error with the module's id, R unchanged, and the
 % session goes on.

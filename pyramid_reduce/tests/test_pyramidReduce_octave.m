@@ -38,5 +38,23 @@ for k = 1:numel(bad)
   mexkit_expect_error(@() pyramidReduce(bad{k}), 'pyramidReduce:notRealDouble');
 end
 mexkit_expect_error(@() pyramidReduce(ones(12, 12, 2)), 'pyramidReduce:notMatrix');
+% One argument, at most one result.
+mexkit_expect_count_errors('pyramidReduce', {reshape(1:144, 12, 12)}, 1);
+% An image as imread gives it gets a hint: convert it, pass one channel.
+rgb = uint8(reshape(mod(0:431, 256), 12, 12, 3));
+message = '';
+try
+  pyramidReduce(rgb);
+catch err
+  message = err.message;
+  assert(err.identifier, 'pyramidReduce:notRealDouble');
+end
+assert(! isempty(strfind(message, 'double(A)')), message);
+assert(! isempty(strfind(message, 'A(:, :, 1)')), message);
+assert(! isempty(strfind(message, 'grey image')), message);
+mexkit_assert_bits(pyramidReduce(double(rgb(:, :, 1))), pyramidReduce(double(rgb)(:, :, 1)));
+% No result asked for: B goes to ans.
+pyramidReduce(ones(3));
+mexkit_assert_bits(ans, ones(3));
 
 disp('pyramidReduce Octave tests passed');

@@ -84,6 +84,28 @@ catch err
   message = err.message;
 end
 assert(! isempty(strfind(message, 'Row 3, target 2 is 7, but the result has 4 elements')), message);
+% A table with fewer rows than v has values: the message says how T is read.
+message = '';
+try
+  spreadAccumulate([1; 1; 1], [0 1 0 0; 0 1 1 0], 4);
+catch err
+  message = err.message;
+  assert(err.identifier, 'spreadAccumulate:tooShort');
+end
+assert(! isempty(strfind(message, 'v has 3 values, so T is read as 3 rows')), message);
+assert(! isempty(strfind(message, 'T has 2 rows x 4 columns')), message);
+% NaN and Inf are written as MATLAB prints them.
+for p = {{NaN, 'is NaN'}, {Inf, 'is Inf'}, {-Inf, 'is -Inf'}}
+  message = '';
+  try
+    spreadAccumulate(1, [0 1 p{1}{1}], 4);
+  catch err
+    message = err.message;
+  end
+  assert(! isempty(strfind(message, ['target 1 ' p{1}{2} ','])), message);
+end
+% Three arguments, at most one result.
+mexkit_expect_count_errors('spreadAccumulate', {v, T, 4}, 1);
 
 % The session is still usable after the errors.
 mexkit_assert_bits(spreadAccumulate([6; 4], [NaN 3 0 2 2; NaN 1 2 -9 -9], 4), [2; 0; 8; 0]);
