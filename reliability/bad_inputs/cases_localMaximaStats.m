@@ -33,11 +33,12 @@ function cases = cases_localMaximaStats()
     rel_case('negative sum gives mean 0', {-ones(3), -5}, stats(0, 1, -1), three{:})
     rel_case('Inf and -Inf maxima: NaN sum, mean 0', {[-Inf(1, 5); -Inf Inf -Inf -Inf -Inf; -Inf(1, 5)], -Inf}, ...
              stats(0, 2, Inf + -Inf), three{:})   % the default NaN of the addition
-    rel_case('extra arguments ignored', {A, 5, 'x', {}}, stats(11, 1, 11), three{:})
+    rel_case('three arguments', {A, 5, 'x'}, id('tooManyInputs'), three{:})
+    rel_case('three arguments, no result', {A, 5, 5}, id('tooManyInputs'), 'nargout', 0)
     rel_case('no result asked for', {A, 5}, @(o, a, b) '', 'nargout', 0)
     rel_case('one result asked for', {A, 5}, stats(11, [], []), 'nargout', 1)
     rel_case('two results asked for', {A, 5}, stats(11, 1, []), 'nargout', 2)
-    rel_case('four results asked for: three given', {A, 5}, stats(11, 1, 11), 'nargout', 4)
+    rel_case('four results', {A, 5}, id('tooManyOutputs'), 'nargout', 4)
   }'];
 end
 

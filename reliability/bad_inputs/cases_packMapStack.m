@@ -46,7 +46,9 @@ function cases = cases_packMapStack()
     rel_case('fractional sizes leave zeros at the end', {(1:18)', [3 3; 2.5 2.5]}, ...
              result([(1:9)'; 10; 11; 13; 14; 0; 0]))
     rel_case('stack as R0 x C0 x K', {reshape(s, 4, 3, 2), sizes}, result(packed))
-    rel_case('extra arguments ignored', {s, sizes, 'x'}, result(packed))
+    rel_case('three arguments', {s, sizes, 'x'}, id('tooManyInputs'))
+    rel_case('three arguments, no result', {s, sizes, sizes}, id('tooManyInputs'), 'nargout', 0)
+    rel_case('two results', {s, sizes}, id('tooManyOutputs'), 'nargout', 2)
     rel_case('no result asked for', {s, sizes}, @(o, a, b) '', 'nargout', 0)
   }'];
 end

@@ -1,7 +1,8 @@
 function cases = cases_pairwiseWeights()
 %CASES_PAIRWISEWEIGHTS  Bad and borderline inputs of pairwiseWeights(v, W, R,
-%   mode), which writes R in place: a rejected call leaves every argument,
-%   R included, unchanged.
+%   mode), which writes R in place, and of R = pairwiseWeights(v, W, R0,
+%   mode), which leaves R0 alone: a rejected call leaves every argument, R
+%   included, unchanged.
   m = 'pairwiseWeights';
   id = @(reason) [m ':' reason];
   v = [2; 3];
@@ -16,10 +17,16 @@ function cases = cases_pairwiseWeights()
     call('one argument', {v}, id('notEnoughInputs'))
     call('two arguments', {v, W}, id('notEnoughInputs'))
     call('three arguments (one too few)', {v, W, R}, id('notEnoughInputs'))
+    call('five arguments', {v, W, R, 1, 1}, id('tooManyInputs'))
+    rel_case('five arguments, one result', {v, W, R, 1, 'x'}, id('tooManyInputs'))
+    rel_case('two results', {v, W, R, 1}, id('tooManyOutputs'), 'nargout', 2)
+    rel_case('two results of three arguments', {v, W, R}, id('tooManyOutputs'), 'nargout', 2)
   }';
   wrong = rel_wrong_classes(m, {v, W, R, 1}, {'v', 'W', 'R', 'mode'});
   cases = [cases, cellfun(@(c) setfield(c, 'nargout', 0), wrong, 'UniformOutput', false)];
   keep = @(o, a, b) rel_bits_problem(a{3}, R, 'R');
+  value = @(name, args, check) rel_case(name, args, check);
+  result = @(expected) @(o, a, b) rel_bits_problem(o{1}, expected, 'R');
   cases = [cases, {
     call('v 46341 x 1: N*N reaches 2^31', {zeros(46341, 1), W, R, 1}, id('tooLarge'))
     call('v 2^31 x 0', {zeros(2^31, 0), W, R, 1}, id('tooLarge'))
@@ -61,9 +68,16 @@ function cases = cases_pairwiseWeights()
           @(o, a, b) rel_bits_problem(a{3}, [2 -2; -3 -4], 'R'))
     valid('W and R one array', {v, W, W, 1}, @(o, a, b) rel_bits_problem(a{3}, rows, 'R'), ...
           'inplace', [2 3])
-    valid('extra arguments ignored', {v, W, R, 1, 'x', {}}, ...
-          @(o, a, b) rel_bits_problem(a{3}, rows, 'R'))
-    valid('a result asked for: R written, none given', {v, W, R, 1}, ...
-          @(o, a, b) rel_bits_problem(a{3}, rows, 'R'), 'nargout', 1, 'hostError', true)
+    % The value form: R0 is only read; R is R0 with the first N*N elements
+    % replaced, or all of R0 when nothing is written.
+    value('R = pairwiseWeights(v, W, R0, 1)', {v, W, R, 1}, result(rows))
+    value('value form, mode 0 copies R0', {v, W, R, 0}, result(R))
+    value('value form, mode NaN copies R0', {v, W, R, NaN}, result(R))
+    value('value form, mode -Inf copies R0', {v, W, R, -Inf}, result(R))
+    value('value form, N = 0 copies R0', {zeros(0, 1), [], R, []}, result(R))
+    value('value form, R0 2x3x1x2 keeps tail and shape', {v, W, reshape(1:12, 2, 3, 1, 2), 1}, ...
+          result(reshape([rows(:); (5:12)'], 2, 3, 1, 2)))
+    value('value form, W and R0 one array', {v, W, W, 1}, result(rows))
+    value('value form, v and R0 one array', {W, W, W, 1}, result(W .* W(:, 1)))
   }'];
 end

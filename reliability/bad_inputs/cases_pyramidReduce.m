@@ -20,8 +20,9 @@ function cases = cases_pyramidReduce()
     rel_case('A 15x0 comes back', {zeros(15, 0)}, @(o, a, b) rel_bits_problem(o{1}, zeros(15, 0), 'B'))
     rel_case('A 10x12 with NaN, Inf, -0 copied', {[NaN Inf -Inf -0 repmat(0.1, 1, 8); ones(9, 12)]}, ...
              @(o, a, b) rel_bits_problem(o{1}, b{1}, 'B'))
-    rel_case('extra arguments ignored', {A, 'x', {}, @sin}, ...
-             @(o, a, b) rel_bits_problem(o{1}, pyramidReduce(A), 'B'))
+    rel_case('two arguments', {A, 3}, id('tooManyInputs'))
+    rel_case('two arguments, no result', {A, 'x'}, id('tooManyInputs'), 'nargout', 0)
+    rel_case('two results', {A}, id('tooManyOutputs'), 'nargout', 2)
     rel_case('no result asked for', {A}, @(o, a, b) '', 'nargout', 0)
     rel_case('NaN and Inf on the reduce path', {[NaN(11, 1) Inf(11, 1) ones(11, 10)]}, ...
              @(o, a, b) reducedShapeProblem(o{1}, [5 6]))
