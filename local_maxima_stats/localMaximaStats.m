@@ -31,6 +31,8 @@
 %     s  1 x 1 double, their sum.
 %
 %   Errors (identifier: cause):
+%     localMaximaStats:tooManyOutputs   more than three results asked for
+%     localMaximaStats:tooManyInputs    more than two arguments
 %     localMaximaStats:notEnoughInputs  called with fewer than two arguments
 %     localMaximaStats:notRealDouble    A or t is not a real, full double
 %                                       array (single, integer, logical, char,
@@ -71,3 +73,5 @@
 %!error id=localMaximaStats:notRealDouble localMaximaStats (int8 (ones (3)), 0)
 %!error id=localMaximaStats:emptyArgument localMaximaStats (ones (3), [])
 %!error id=localMaximaStats:notMatrix localMaximaStats (ones (3, 3, 2), 0)
+%!error id=localMaximaStats:tooManyInputs localMaximaStats (ones (3), 0, 1)
+%!error id=localMaximaStats:tooManyOutputs [m, n, s, x] = localMaximaStats (ones (3), 0)

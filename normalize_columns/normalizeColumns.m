@@ -1,14 +1,20 @@
-%NORMALIZECOLUMNS  Divide every column of an array by its sum, in place.
-%   normalizeColumns(A) replaces every element of the real double array A by
-%   that element divided by the sum of its column. A itself is overwritten:
-%   the function returns nothing, and afterwards A holds the quotients.
+%NORMALIZECOLUMNS  Divide every column of an array by its sum.
+%   B = normalizeColumns(A) returns a new array B of the size of A in which
+%   every element of the real double array A is divided by the sum of its
+%   column. A is not changed.
+%
+%   normalizeColumns(A), with no result asked for, writes the same quotients
+%   into A's own storage instead of making a new array: faster and without
+%   the memory of a second array, but every variable that shares A's storage
+%   sees them too (see "In place" below, and the section "Writing in place"
+%   of the README).
 %
 %   Each column's sum starts at +0 and adds the column's elements one at a
 %   time from the first row to the last, in plain double precision (no
 %   pairwise or compensated summation), and is complete before any element of
 %   the column changes. Every element is then divided by that sum (a true
 %   division, not a multiplication by its reciprocal). Columns are
-%   independent of one another.
+%   independent of one another. Both forms give the same bits.
 %
 %   Zero, infinite and NaN sums are not guarded; the quotients are the IEEE
 %   ones. A column that adds up to zero has the sum +0, so its positive
@@ -23,16 +29,15 @@
 %     A  real, full double array, M x N, fewer than 2^31 elements. An N-D
 %        array is accepted: its columns are its runs of M = size(A, 1)
 %        elements, as in the M x (numel(A)/M) matrix A(:, :). An empty array
-%        is left as it is.
+%        gives an empty B (and is left as it is in place).
 %   Output:
-%     none. Asking for one, as in B = normalizeColumns(A), is an error of the
-%     caller's language raised after the call has returned, so A has already
-%     been overwritten by then.
+%     B  double array of the size of A (N-D included) holding the quotients.
+%        Without B the quotients are written into A.
 %
-%   In place, shared storage: the call writes into the storage of the array
-%   it is given, not into a copy. Octave and MATLAB let several variables
-%   share one storage until one of them is changed, and every variable that
-%   shares the storage of A sees the new values too. After
+%   In place, shared storage: normalizeColumns(A) writes into the storage of
+%   the array it is given, not into a copy. Octave and MATLAB let several
+%   variables share one storage until one of them is changed, and every
+%   variable that shares the storage of A sees the new values too. After
 %       B = A;  normalizeColumns(A);
 %   B holds the quotients as well. In Octave, X(:) = A and X = A(1:end)
 %   also share the storage of A, and so does an index expression that picks
@@ -42,16 +47,26 @@
 %       normalizeColumns(A(:));       % A divided by the sum of all of it
 %       X = A(1:end);  normalizeColumns(X);   % one row: every element of A
 %                                             % becomes 1 (or NaN)
-%   To keep the original, make a private copy first and pass that copy:
+%   A literal shares its storage with the variable it is assigned to, so
+%       W = [1 3; 3 1];  normalizeColumns(W);
+%   in a script, a function or a loop rewrites the literal itself: the next
+%   run starts from the quotients. In Octave a range (1:5), a diagonal
+%   matrix (eye(3) * 2) or a permutation matrix reaches the function as a
+%   temporary full copy, and the write is lost without an error. The value
+%   form B = normalizeColumns(A) has none of these effects. To write in
+%   place and keep the original, make a private copy first:
 %       X = A;  X(1) = X(1);  normalizeColumns(X);   % A stays as it was
 %   X(1) = X(1) forces the copy and keeps every bit; X = A + 0 also makes a
 %   copy but turns -0 into +0.
 %
 %   Errors (identifier: cause); the array is unchanged when one is raised:
+%     normalizeColumns:tooManyOutputs   more than one result asked for
+%     normalizeColumns:tooManyInputs    more than one argument
 %     normalizeColumns:notEnoughInputs  called without an argument
 %     normalizeColumns:notRealDouble    A is not a real, full double array
 %                                       (single, integer, logical, char,
-%                                       cell, struct, complex or sparse)
+%                                       cell, struct, complex or sparse);
+%                                       for an image, use double(A)
 %     normalizeColumns:tooLarge         A has 2^31 or more elements
 %
 %   Example:
@@ -81,6 +96,15 @@
 %!   normalizeColumns (X);
 %! end_try_catch
 %! assert (X, single ([1 2]));
+%!test
+%! ## The value form leaves A as it was and returns the in-place result.
+%! A = [1 5 1e16; 3 -2 1; 0 0 -1e16; 0 0 1];
+%! B = normalizeColumns (A);
+%! assert (B, [0.25 5/3 1e16; 0.75 -2/3 1; 0 0 -1e16; 0 0 1]);
+%! assert (A, [1 5 1e16; 3 -2 1; 0 0 -1e16; 0 0 1]);
+%! assert (size (normalizeColumns (ones (2, 3, 4))), [2 3 4]);
+%!error id=normalizeColumns:tooManyOutputs [B, C] = normalizeColumns ([1 2])
+%!error id=normalizeColumns:tooManyInputs normalizeColumns ([1 2], 1)
 %!error id=normalizeColumns:notEnoughInputs normalizeColumns ()
 %!error id=normalizeColumns:notRealDouble normalizeColumns (single ([1 2]))
 %!error id=normalizeColumns:notRealDouble normalizeColumns (sparse ([1 2]))

@@ -39,6 +39,8 @@
 %            empty).
 %
 %   Errors (identifier: cause):
+%     packMapStack:tooManyOutputs   more than one result asked for
+%     packMapStack:tooManyInputs    more than two arguments
 %     packMapStack:notEnoughInputs  fewer than two arguments
 %     packMapStack:notRealDouble    stack or sizes is not a real, full double
 %                                   array (single, integer, logical, char,
@@ -79,3 +81,5 @@
 %!error id=packMapStack:badTable packMapStack (1:4, [2 -1])
 %!error id=packMapStack:badTable packMapStack (1:4, [NaN 1])
 %!error id=packMapStack:tooShort packMapStack (1:3, [2 2])
+%!error id=packMapStack:tooManyInputs packMapStack (1:4, [2 2], 1)
+%!error id=packMapStack:tooManyOutputs [v, w] = packMapStack (1:4, [2 2])

@@ -1,9 +1,15 @@
-%PAIRWISEWEIGHTS  Combine base weights with every pair of values, in place.
-%   pairwiseWeights(v, W, R, mode) takes N = size(v, 1) values v and an
+%PAIRWISEWEIGHTS  Combine base weights with every pair of values.
+%   R = pairwiseWeights(v, W, R0, mode) takes N = size(v, 1) values v and an
 %   N x N array of base weights W, combines every W(r, c) with the pair
-%   v(r), v(c) by the chosen mode and writes the N x N result into the
-%   array R that the caller passes. R is overwritten in place; nothing is
-%   returned.
+%   v(r), v(c) by the chosen mode and returns the N x N result in R, a new
+%   array of the size of R0: a copy of R0 whose first N*N elements are the
+%   result. R0 is not changed.
+%
+%   pairwiseWeights(v, W, R, mode), with no result asked for, writes the
+%   result into the storage of the array R that the caller passes instead:
+%   faster and without a second array, but every variable that shares R's
+%   storage sees it too (see "Shared storage" below, and the section
+%   "Writing in place" of the README). Both forms give the same bits.
 %
 %   Modes (the mode value is truncated toward zero, so 4.9 acts as 4):
 %     1  R(r, c) = W(r, c) * v(r)                      (rows of W scaled)
@@ -15,7 +21,7 @@
 %   division in mode 4 is a true division, and nothing is guarded: zeros,
 %   negative values and non-finite values give the IEEE results (in mode 3
 %   a zero quotient gives Inf, a negative one NaN, 0/0 NaN). Any other mode
-%   value (0, 5, -1, 0.5, NaN, Inf, ...) leaves R unchanged and is no error.
+%   value (0, 5, -1, 0.5, NaN, Inf, ...) writes nothing and is no error.
 %   Mode 3 takes log from the platform's C library, so its last bit can
 %   differ between platforms: glibc's log gives the same bits on Linux arm64
 %   as on x86-64 processors with FMA, but another variant, on x86-64
@@ -29,29 +35,45 @@
 %           vector gives N = 1).
 %     W     real, full double array of at least N*N elements, read as N x N
 %           in column order whatever its shape.
-%     R     real, full double array of at least N*N elements. Its first N*N
-%           elements are overwritten with the N x N result in column order;
-%           the elements after them are left as they are. R may be the same
-%           variable as W: W is then replaced by the result. R should not be
-%           the variable passed as v: the first column of the result then
-%           replaces the values while later columns still read them.
+%     R0    real, full double array of at least N*N elements (any number
+%           when N is 0), fewer than 2^31 in all. Only read; v and W are
+%           read as passed even when one of them is the same variable as R0.
 %     mode  real double; element 1 selects the mode. May be empty when N is
 %           0, in which case nothing is read or written.
+%   Output:
+%     R     double array of the size of R0 (N-D included): its first N*N
+%           elements are the N x N result in column order, the elements
+%           after them are those of R0. For N = 0 or a mode value that
+%           selects no mode, R is a copy of R0.
 %
-%   Shared storage: the result is written into the storage of R itself.
-%   Every variable that shares that storage sees the new values too: after
-%   B = A (or X(:) = A, or X(1:end) = A(1:end)), pairwiseWeights(v, W, A, m)
-%   changes B as well. To keep a copy, make it private first:
-%   B = A; B(1) = B(1); copies the bits exactly (A + 0 also copies, but
-%   turns -0 into +0).
+%   In place: pairwiseWeights(v, W, R, mode) overwrites the first N*N
+%   elements of R, which must have at least N*N elements, and leaves the
+%   elements after them as they are. R may be the same variable as W: W is
+%   then replaced by the result. R should not be the variable passed as v:
+%   the first column of the result then replaces the values while later
+%   columns still read them.
+%
+%   Shared storage: the in-place result is written into the storage of R
+%   itself. Every variable that shares that storage sees the new values too:
+%   after B = A (or X(:) = A, or X(1:end) = A(1:end)), pairwiseWeights(v, W,
+%   A, m) changes B as well, and a literal assigned to R in a script or a
+%   function is rewritten for the next run. In Octave a range, a diagonal
+%   or a permutation matrix passed as R receives nothing. To keep a copy,
+%   make it private first: B = A; B(1) = B(1); copies the bits exactly
+%   (A + 0 also copies, but turns -0 into +0). The value form has none of
+%   these effects.
 %
 %   Errors (identifier: cause), raised before anything is written:
+%     pairwiseWeights:tooManyOutputs   more than one result asked for
+%     pairwiseWeights:tooManyInputs    more than four arguments
 %     pairwiseWeights:notEnoughInputs  fewer than four arguments
 %     pairwiseWeights:notRealDouble    an argument that is not a real, full
 %                                      double array (single, integer,
 %                                      logical, char, cell, struct, function
 %                                      handle, complex or sparse)
-%     pairwiseWeights:tooLarge         N*N of 2^31 or more (N > 46340)
+%     pairwiseWeights:tooLarge         N*N of 2^31 or more (N > 46340), or,
+%                                      for R = ..., an R0 of 2^31 or more
+%                                      elements
 %     pairwiseWeights:tooShort         v with fewer than N elements (N rows
 %                                      but no columns), or W or R with fewer
 %                                      than N*N elements
@@ -95,6 +117,16 @@
 %!   pairwiseWeights ([2; 3], ones (1, 3), R, 1);
 %! end_try_catch
 %! assert (R, 7 * ones (2));
+%!test
+%! ## The value form leaves R0 as it was: the tail past N*N is copied, and a
+%! ## mode that writes nothing gives a copy of R0.
+%! R0 = -ones (1, 6);
+%! R = pairwiseWeights ([2; 3], [1 5; 7 11], R0, 1);
+%! assert (R, [2 21 10 33 -1 -1]);
+%! assert (R0, -ones (1, 6));
+%! assert (pairwiseWeights ([2; 3], ones (2), R0, 0), R0);
+%!error id=pairwiseWeights:tooManyOutputs [R, X] = pairwiseWeights ([2; 3], ones (2), zeros (2), 1)
+%!error id=pairwiseWeights:tooManyInputs pairwiseWeights ([2; 3], ones (2), zeros (2), 1, 1)
 %!error id=pairwiseWeights:notEnoughInputs pairwiseWeights ([2; 3], ones (2), zeros (2))
 %!error id=pairwiseWeights:notRealDouble pairwiseWeights ([2; 3], ones (2), single (zeros (2)), 1)
 %!error id=pairwiseWeights:tooShort pairwiseWeights ([2; 3], ones (2), zeros (1, 3), 1)

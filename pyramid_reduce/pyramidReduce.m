@@ -22,10 +22,14 @@
 %        N < 11.
 %
 %   Errors (identifier: cause):
+%     pyramidReduce:tooManyOutputs   more than one result asked for
+%     pyramidReduce:tooManyInputs    more than one argument
 %     pyramidReduce:notEnoughInputs  called without an argument
 %     pyramidReduce:notRealDouble    A is not a real, full double array
 %                                    (single, integer, logical, char, cell,
-%                                    struct, complex or sparse)
+%                                    struct, complex or sparse); for an
+%                                    image, use double(A) and one channel,
+%                                    A(:, :, 1), or a grey image
 %     pyramidReduce:notMatrix        A has more than two dimensions
 %     pyramidReduce:tooLarge         A has 2^31 or more elements
 %
@@ -53,3 +57,5 @@
 %!error id=pyramidReduce:notRealDouble pyramidReduce (single (ones (12)))
 %!error id=pyramidReduce:notRealDouble pyramidReduce (complex (ones (12)))
 %!error id=pyramidReduce:notMatrix pyramidReduce (ones (12, 12, 2))
+%!error id=pyramidReduce:tooManyInputs pyramidReduce (ones (12), 3)
+%!error id=pyramidReduce:tooManyOutputs [B, C] = pyramidReduce (ones (12))

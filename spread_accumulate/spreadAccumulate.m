@@ -27,6 +27,8 @@
 %     S  L x 1 double column vector.
 %
 %   Errors (identifier: cause); every one is raised before S is created:
+%     spreadAccumulate:tooManyOutputs   more than one result asked for
+%     spreadAccumulate:tooManyInputs    more than three arguments
 %     spreadAccumulate:notEnoughInputs  fewer than three arguments
 %     spreadAccumulate:notRealDouble    an argument that is not a real, full
 %                                       double array
@@ -68,3 +70,5 @@
 %!error id=spreadAccumulate:badLength spreadAccumulate (1, [0 1 0], NaN)
 %!error id=spreadAccumulate:badPosition spreadAccumulate (1, [0 1 4], 4)
 %!error id=spreadAccumulate:tooShort spreadAccumulate (1, [0 2 0], 4)
+%!error id=spreadAccumulate:tooManyInputs spreadAccumulate (1, [0 1 0], 1, 1)
+%!error id=spreadAccumulate:tooManyOutputs [S, X] = spreadAccumulate (1, [0 1 0], 1)

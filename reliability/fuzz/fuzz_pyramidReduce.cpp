@@ -46,7 +46,7 @@ std::string check(const fuzzrel::Call& call, const std::vector<std::vector<doubl
 }
 
 const fuzzrel::ModuleRules kRules = {
-    "pyramidReduce", 1, fuzzrel::anyHuge, {"notEnoughInputs", "notRealDouble", "notMatrix", "tooLarge"}, {},
+    "pyramidReduce", 1, fuzzrel::anyHuge, {"tooManyOutputs", "tooManyInputs", "notEnoughInputs", "notRealDouble", "notMatrix", "tooLarge"}, {},
     nullptr, check};
 
 }  // namespace
