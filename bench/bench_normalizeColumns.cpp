@@ -10,9 +10,16 @@
 // stay finite and normal, about 1/M, and every call does the same work on the
 // same kind of data. Bytes counted: the array read once and written once (the
 // second read of each column comes from cache), as for a memcpy of the array.
+//
+// The value form B = normalizeColumns(A) is measured as the gateway runs it:
+// A copied into B, then the fast path in place on B. "/value" reuses one B
+// (the data movement alone); "/value-new-array" also makes B zero-filled on
+// every call, as the host's new result array is, so page faults are timed.
+// A is only read, so it needs no preparation.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +51,22 @@ void normalize(benchmark::State& state, int32_t rows, int32_t columns, Normalize
     mexkit_bench::setBytes(state, 2.0 * static_cast<double>(a.size()) * sizeof(double));
 }
 
+void valueForm(benchmark::State& state, int32_t rows, int32_t columns, bool newArray) {
+    const std::vector<double> a = positiveArray(rows, columns);
+    std::vector<double> b(a.size(), 0.0);
+    for (auto _ : state) {
+        if (newArray) {
+            std::vector<double> fresh(a.size(), 0.0);
+            b.swap(fresh);
+        }
+        std::memcpy(b.data(), a.data(), a.size() * sizeof(double));
+        normalizeByColumnSum(b.data(), rows, columns);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    mexkit_bench::setBytes(state, 2.0 * static_cast<double>(a.size()) * sizeof(double));
+}
+
 void registerShape(int32_t rows, int32_t columns) {
     const std::string group =
         "normalizeColumns/" + std::to_string(rows) + "x" + std::to_string(columns);
@@ -61,6 +84,13 @@ void registerShape(int32_t rows, int32_t columns) {
         benchmark::RegisterBenchmark((group + p.name).c_str(),
                                      [rows, columns, run](benchmark::State& state) {
                                          normalize(state, rows, columns, run);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (bool newArray : {false, true}) {
+        benchmark::RegisterBenchmark((group + (newArray ? "/value-new-array" : "/value")).c_str(),
+                                     [rows, columns, newArray](benchmark::State& state) {
+                                         valueForm(state, rows, columns, newArray);
                                      })
             ->Unit(benchmark::kMillisecond);
     }

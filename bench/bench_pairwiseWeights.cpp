@@ -9,11 +9,18 @@
 // the figures compare with a memcpy of the N x N array. The log-alone run is
 // given the same byte count as the mode-3 call, so that its "x memcpy" figure
 // divided by the call's is the time ratio of the call to the logs alone.
+//
+// The value form R = pairwiseWeights(v, W, R0, mode) is measured as the
+// gateway runs it: R0 (N x N) copied into R, then the fast path on R.
+// "/value" reuses one R; "/value-new-array" also makes R zero-filled on every
+// call, as the host's new result array is. Same byte count as the in-place
+// call.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +66,23 @@ void runCompute(benchmark::State& state, int32_t n, int32_t mode, Compute comput
     mexkit_bench::setBytes(state, bytesPerCall(n));
 }
 
+void runValueForm(benchmark::State& state, int32_t n, int32_t mode, bool newArray) {
+    const Inputs in = makeInputs(n);
+    const std::vector<double> r0(in.R.size(), -1.0);
+    std::vector<double> r(in.R.size(), 0.0);
+    for (auto _ : state) {
+        if (newArray) {
+            std::vector<double> fresh(r0.size(), 0.0);
+            r.swap(fresh);
+        }
+        std::memcpy(r.data(), r0.data(), r0.size() * sizeof(double));
+        computePairwiseWeights(in.v.data(), in.W.data(), r.data(), n, mode);
+        benchmark::DoNotOptimize(r.data());
+        benchmark::ClobberMemory();
+    }
+    mexkit_bench::setBytes(state, bytesPerCall(n));
+}
+
 void runLogAlone(benchmark::State& state, int32_t n) {
     const Inputs in = makeInputs(n);
     std::vector<double> q(static_cast<size_t>(n) * n);
@@ -98,6 +122,14 @@ void registerOrder(int32_t n) {
                                          [n, mode, compute](benchmark::State& state) {
                                              runCompute(state, n, mode, compute);
                                          })
+                ->Unit(benchmark::kMillisecond);
+        }
+        for (bool newArray : {false, true}) {
+            benchmark::RegisterBenchmark(
+                (group + (newArray ? "/value-new-array" : "/value")).c_str(),
+                [n, mode, newArray](benchmark::State& state) {
+                    runValueForm(state, n, mode, newArray);
+                })
                 ->Unit(benchmark::kMillisecond);
         }
         if (mode == 3) {

@@ -4,7 +4,10 @@ function cases = bench_pairwiseWeights_cases()
 %   every timed run a fresh result array of its own, made outside the timer;
 %   v and W are only read and are shared by all runs. The peer is what a user
 %   would write instead, with the operand order of each mode (v(r) on the
-%   left of the difference and of the quotient).
+%   left of the difference and of the quotient). Then the value form
+%   R = pairwiseWeights(v, W, R0, mode), which only reads R0, in modes 1 and
+%   3, against a user's own copy followed by the in-place call: R = R0 + 0,
+%   then pairwiseWeights(v, W, R, mode), both timed.
   state = rand('state');
   rand('state', 7);
   N = 3000;
@@ -22,6 +25,23 @@ function cases = bench_pairwiseWeights_cases()
                          'module', @(in) pairwiseWeights(in.v, in.W, in.R, mode), ...
                          'peer', peers{mode});
   end
+  R0 = zeros(N);
+  for mode = [1 3]
+    cases{end + 1} = struct('name', sprintf('R = pairwiseWeights mode %d vs R0 + 0; in place', ...
+                                            mode), ...
+                            'prepare', @() struct('v', v, 'W', W, 'R', R0), ...
+                            'module', @(in) valueForm(in, mode), ...
+                            'peer', @(in) copyThenInPlace(in, mode));
+  end
+end
+
+function R = valueForm(in, mode)
+  R = pairwiseWeights(in.v, in.W, in.R, mode);   % one result: R0 only read
+end
+
+function R = copyThenInPlace(in, mode)
+  R = in.R + 0;                                   % the user's own copy
+  pairwiseWeights(in.v, in.W, R, mode);
 end
 
 function in = freshResult(v, W)
