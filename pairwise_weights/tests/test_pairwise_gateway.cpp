@@ -128,38 +128,6 @@ TEST(PairwiseWeightsGateway, ValueFormReturnsWhatTheInPlaceCallLeaves) {
     EXPECT_TRUE(sameBits({-1, -2, -3, -4, 8, -0.0}, Ra.values()));
 }
 
-// The value form reads v and W as passed even when one of them is the array
-// passed as R0: the result is what separate arrays give, and nothing changes.
-TEST(PairwiseWeightsGateway, ValueFormWithArgumentsPassedTwice) {
-    const int32_t N = 6;
-    const std::vector<double> v = mexkit_test::mixedDoubles(N, 41);
-    const std::vector<double> w = mexkit_test::mixedDoubles(N * N, 42);
-    for (int32_t mode = 0; mode <= 5; ++mode) {
-        Array va = Array::column(v);
-        Array both = Array::doubles(N, N, w);
-        Array ma = Array::scalar(mode);
-        auto r = plugin().call(1, {&va, &both, &both, &ma});
-        ASSERT_TRUE(r.ok) << r.message;
-        std::vector<double> expected = w;
-        pairwise_reference::computePairwiseWeights(v.data(), w.data(), expected.data(), N, mode);
-        EXPECT_TRUE(sameBits(expected, r.outputs[0].values())) << "W and R0 one array, mode "
-                                                              << mode;
-        EXPECT_TRUE(sameBits(w, both.values())) << "mode " << mode;
-
-        Array a = Array::doubles(N, N, w);
-        Array Wa = Array::doubles(N, N, mexkit_test::mixedDoubles(N * N, 43));
-        const std::vector<double> wValues = Wa.values();
-        expected = w;
-        pairwise_reference::computePairwiseWeights(w.data(), wValues.data(), expected.data(), N,
-                                                   mode);
-        r = plugin().call(1, {&a, &Wa, &a, &ma});
-        ASSERT_TRUE(r.ok) << r.message;
-        EXPECT_TRUE(sameBits(expected, r.outputs[0].values())) << "v and R0 one array, mode "
-                                                              << mode;
-        EXPECT_TRUE(sameBits(w, a.values())) << "mode " << mode;
-    }
-}
-
 TEST(PairwiseWeightsGateway, ModeValuesAreTruncated) {
     const std::vector<double> v = {2, 3};
     const std::vector<double> ones(4, 1.0);
@@ -232,28 +200,47 @@ TEST(PairwiseWeightsGateway, ShapesOfTheArguments) {
     }
 }
 
+// An array passed twice: in place, R is written while W or v are still read
+// from it; the value form reads v and W as passed, so its R is what separate
+// arrays give, and nothing changes. Modes 0 and 5 write nothing.
 TEST(PairwiseWeightsGateway, ArgumentsPassedTwice) {
     const int32_t N = 6;
     const std::vector<double> v = mexkit_test::mixedDoubles(N, 21);
     const std::vector<double> w = mexkit_test::mixedDoubles(N * N, 22);
-    for (int32_t mode = 1; mode <= 4; ++mode) {
-        // The same array as W and R: R is what two arrays give, and replaces W.
-        Array va = Array::column(v);
-        Array both = Array::doubles(N, N, w);
+    const std::vector<double> w2 = mexkit_test::mixedDoubles(N * N, 23);
+    for (int32_t mode = 0; mode <= 5; ++mode) {
         Array ma = Array::scalar(mode);
-        ASSERT_TRUE(plugin().call(0, {&va, &both, &both, &ma}).ok);
-        EXPECT_TRUE(sameBits(reference(v, w, N, mode, 0), both.values())) << "mode " << mode;
-
-        // The same N x N array as v and R: column 0 of R replaces v while the
-        // later columns still read it, element by element.
-        Array a = Array::doubles(N, N, w);
-        Array Wa = Array::doubles(N, N, mexkit_test::mixedDoubles(N * N, 23));
-        const std::vector<double> wValues = Wa.values();
-        std::vector<double> expected = w;
-        pairwise_reference::computePairwiseWeights(expected.data(), wValues.data(),
-                                                   expected.data(), N, mode);
-        ASSERT_TRUE(plugin().call(0, {&a, &Wa, &a, &ma}).ok);
-        EXPECT_TRUE(sameBits(expected, a.values())) << "v and R the same, mode " << mode;
+        // The same array as W and R: in place, R is what two arrays give and
+        // replaces W.
+        std::vector<double> separate = w;
+        pairwise_reference::computePairwiseWeights(v.data(), w.data(), separate.data(), N, mode);
+        {
+            Array va = Array::column(v);
+            Array both = Array::doubles(N, N, w);
+            auto r = plugin().call(1, {&va, &both, &both, &ma});
+            ASSERT_TRUE(r.ok) << r.message;
+            EXPECT_TRUE(sameBits(separate, r.outputs[0].values())) << "value, W = R, mode " << mode;
+            EXPECT_TRUE(sameBits(w, both.values())) << "value, W = R, mode " << mode;
+            ASSERT_TRUE(plugin().call(0, {&va, &both, &both, &ma}).ok);
+            EXPECT_TRUE(sameBits(separate, both.values())) << "in place, W = R, mode " << mode;
+        }
+        // The same N x N array as v and R: in place, column 0 of R replaces v
+        // while the later columns still read it, element by element.
+        std::vector<double> aliased = w;
+        pairwise_reference::computePairwiseWeights(aliased.data(), w2.data(), aliased.data(), N,
+                                                   mode);
+        separate = w;
+        pairwise_reference::computePairwiseWeights(w.data(), w2.data(), separate.data(), N, mode);
+        {
+            Array a = Array::doubles(N, N, w);
+            Array Wa = Array::doubles(N, N, w2);
+            auto r = plugin().call(1, {&a, &Wa, &a, &ma});
+            ASSERT_TRUE(r.ok) << r.message;
+            EXPECT_TRUE(sameBits(separate, r.outputs[0].values())) << "value, v = R, mode " << mode;
+            EXPECT_TRUE(sameBits(w, a.values())) << "value, v = R, mode " << mode;
+            ASSERT_TRUE(plugin().call(0, {&a, &Wa, &a, &ma}).ok);
+            EXPECT_TRUE(sameBits(aliased, a.values())) << "in place, v = R, mode " << mode;
+        }
     }
 }
 
