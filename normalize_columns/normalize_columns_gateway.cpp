@@ -5,10 +5,11 @@
 //                             no result is created.
 //
 // Host-call order. The argument checks come first and end before any data is
-// read or written and before anything is created. Then, with no result asked for: mxGetPr(A),
-// mxGetM(A), mxGetN(A), and the quotients go into A. With one result:
-// mxGetNumberOfDimensions(A), mxGetDimensions(A), mxCreateNumericArray (B),
-// mxGetPr(A), mxGetPr(B), mxGetM(A), mxGetN(A), and the quotients go into B.
+// read or written and before anything is created. Then, with no result asked
+// for: mxGetPr(A), mxGetM(A), mxGetN(A), and the quotients go into A. With one
+// result: mxGetNumberOfDimensions(A), mxGetDimensions(A),
+// mxCreateNumericArray (B), mxGetPr(A), mxGetPr(B), mxGetM(A), mxGetN(A), and
+// the quotients go into B.
 #include <stdint.h>
 #include <string.h>
 

@@ -70,7 +70,8 @@ TEST(NormalizeColumnsGateway, ValueFormReturnsTheInPlaceResultAndKeepsTheArgumen
         const size_t live = standin::liveArrays();
         auto r = plugin().call(1, {&a});
         ASSERT_TRUE(r.ok) << r.message;
-        EXPECT_TRUE(sameBits(values, a.values())) << "A changed, " << ::testing::PrintToString(dims);
+        EXPECT_TRUE(sameBits(values, a.values()))
+            << "A changed, " << ::testing::PrintToString(dims);
         ASSERT_EQ(r.outputs.size(), 1u);
         ASSERT_TRUE(r.outputs[0]);
         EXPECT_EQ(r.outputs[0].dims(), a.dims());

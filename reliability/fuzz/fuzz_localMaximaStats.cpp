@@ -56,7 +56,8 @@ std::string check(const Call& call, const std::vector<std::vector<double>>& befo
 
 const fuzzrel::ModuleRules kRules = {
     "localMaximaStats", 2, hugeRule,
-    {"tooManyOutputs", "tooManyInputs", "notEnoughInputs", "notRealDouble", "emptyArgument", "notMatrix", "tooLarge"},
+    {"tooManyOutputs", "tooManyInputs",
+     "notEnoughInputs", "notRealDouble", "emptyArgument", "notMatrix", "tooLarge"},
     {}, nullptr, check};
 
 }  // namespace

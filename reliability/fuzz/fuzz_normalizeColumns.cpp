@@ -41,7 +41,8 @@ std::string check(const Call& call, const std::vector<std::vector<double>>& befo
 
 const fuzzrel::ModuleRules kRules = {
     "normalizeColumns", 1, fuzzrel::anyHuge,
-    {"tooManyOutputs", "tooManyInputs", "notEnoughInputs", "notRealDouble", "tooLarge"}, {0}, nullptr, check};
+    {"tooManyOutputs", "tooManyInputs",
+     "notEnoughInputs", "notRealDouble", "tooLarge"}, {0}, nullptr, check};
 
 }  // namespace
 

@@ -78,7 +78,8 @@ std::string check(const Call& call, const std::vector<std::vector<double>>& befo
 
 const fuzzrel::ModuleRules kRules = {
     "packMapStack", 2, fuzzrel::anyHuge,
-    {"tooManyOutputs", "tooManyInputs", "notEnoughInputs", "notRealDouble", "tableTooNarrow", "badTable", "tooLarge", "tooShort"},
+    {"tooManyOutputs", "tooManyInputs",
+     "notEnoughInputs", "notRealDouble", "tableTooNarrow", "badTable", "tooLarge", "tooShort"},
     {}, tooBig, check};
 
 }  // namespace

@@ -84,7 +84,8 @@ std::string check(const Call& call, const std::vector<std::vector<double>>& befo
 
 const fuzzrel::ModuleRules kRules = {
     "pairwiseWeights", 4, hugeRule,
-    {"tooManyOutputs", "tooManyInputs", "notEnoughInputs", "notRealDouble", "tooLarge", "tooShort", "emptyArgument"},
+    {"tooManyOutputs", "tooManyInputs",
+     "notEnoughInputs", "notRealDouble", "tooLarge", "tooShort", "emptyArgument"},
     {2}, nullptr, check};
 
 }  // namespace

@@ -46,8 +46,10 @@ std::string check(const fuzzrel::Call& call, const std::vector<std::vector<doubl
 }
 
 const fuzzrel::ModuleRules kRules = {
-    "pyramidReduce", 1, fuzzrel::anyHuge, {"tooManyOutputs", "tooManyInputs", "notEnoughInputs", "notRealDouble", "notMatrix", "tooLarge"}, {},
-    nullptr, check};
+    "pyramidReduce", 1, fuzzrel::anyHuge,
+    {"tooManyOutputs", "tooManyInputs", "notEnoughInputs", "notRealDouble", "notMatrix",
+     "tooLarge"},
+    {}, nullptr, check};
 
 }  // namespace
 

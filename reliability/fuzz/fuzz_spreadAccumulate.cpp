@@ -59,7 +59,8 @@ std::string check(const Call& call, const std::vector<std::vector<double>>& befo
 
 const fuzzrel::ModuleRules kRules = {
     "spreadAccumulate", 3, hugeRule,
-    {"tooManyOutputs", "tooManyInputs", "notEnoughInputs", "notRealDouble", "emptyArgument", "badLength", "tooShort", "tooLarge",
+    {"tooManyOutputs", "tooManyInputs",
+     "notEnoughInputs", "notRealDouble", "emptyArgument", "badLength", "tooShort", "tooLarge",
      "badPosition"},
     {}, tooBig, check};
 
