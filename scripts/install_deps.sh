@@ -92,7 +92,7 @@ entry_names() {
   for name in ${1//|/ }; do
     if [[ $name == *@CLANG@* ]]; then
       clang_major=$(apt-cache depends clang 2>/dev/null |
-                    sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
+                    sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | sed -n 1p || true)
       [ -n "$clang_major" ] || continue
       name=${name//@CLANG@/$clang_major}
     fi
@@ -118,9 +118,12 @@ present() {
 
 # The first name of an entry that apt can install here, or nothing.
 installable_name() {
-  local name
+  local name policy
   for name in $(entry_names "$1"); do
-    if apt-cache policy "$name" 2>/dev/null | grep -Eq '^ *Candidate: [^(]'; then
+    # Read the whole answer first: grep -q stopping early would make
+    # apt-cache fail on a closed pipe.
+    policy=$(apt-cache policy "$name" 2>/dev/null || true)
+    if printf '%s\n' "$policy" | grep -Eq '^ *Candidate: [^(]'; then
       echo "$name"
       return 0
     fi
@@ -151,7 +154,7 @@ pick_names() {
   local entry name
   for entry in "${missing[@]}"; do
     name=$(installable_name "$entry")
-    [ -n "$name" ] || name=$(entry_names "$entry" | head -n 1)
+    [ -n "$name" ] || name=$(entry_names "$entry" | sed -n 1p)
     [ -n "$name" ] || name=${entry%%|*}
     echo "$name"
   done
