@@ -8,7 +8,8 @@
 #                gnuplot with the fonts Octave needs to print the figure
 #   test         what scripts/test_all.sh needs: the example group, GoogleTest,
 #                clang with libFuzzer, valgrind, the cross compilers and the
-#                programs that run their output (wine, qemu), jq, and Node.js
+#                programs that run their output (wine, qemu), Debian's python3
+#                (it reads the Windows plug-ins' tables), jq, and Node.js
 #                with npm for the workflow check
 #   bench        what scripts/run_bench.sh needs: the compilers and Google Benchmark
 #   fuzz         clang with its libFuzzer and sanitizer runtimes
@@ -50,7 +51,7 @@ group_packages() {
       group_packages fuzz
       group_packages reliability
       echo libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu \
-           jq nodejs npm
+           python3 jq nodejs npm
       ;;
     bench) echo cmake g++ make libbenchmark-dev ;;
     *)
