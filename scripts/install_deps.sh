@@ -12,6 +12,8 @@
 #                (it reads the Windows plug-ins' tables), jq, and Node.js
 #                with npm for the workflow check
 #   bench        what scripts/run_bench.sh needs: the compilers and Google Benchmark
+#   package      what pkg install of the Octave package needs: Octave, its MEX
+#                headers, make and g++ (scripts/test_octave_versions.sh)
 #   fuzz         clang with its libFuzzer and sanitizer runtimes
 #   reliability  Octave and valgrind
 # A package counts as present when dpkg lists it as installed or, for a
@@ -30,7 +32,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 GROUP...   (groups: example test bench fuzz reliability)"
+  echo "usage: $0 GROUP...   (groups: example test bench fuzz reliability package)"
   echo "Installs the Debian packages the named groups need, when they are missing."
 }
 case ${1:-} in
@@ -54,8 +56,9 @@ group_packages() {
            python3 jq nodejs npm
       ;;
     bench) echo cmake g++ make libbenchmark-dev ;;
+    package) echo octave 'octave-dev|liboctave-dev' make g++ ;;
     *)
-      echo "install_deps: unknown group '$1'; expected one of: example test bench fuzz reliability" >&2
+      echo "install_deps: unknown group '$1'; expected one of: example test bench fuzz reliability package" >&2
       exit 2
       ;;
   esac
