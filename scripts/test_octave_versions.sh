@@ -264,13 +264,15 @@ for suite in "${suites[@]}"; do
   passed=$((passed + 1))
   results+=("$suite: passed (Octave $octave_version, $(($(date +%s) - started)) s)")
   echo "    passed in $(($(date +%s) - started)) s"
-  if [ "$keep" = 0 ]; then
-    remove_chroot "$dir" || true
-  fi
 done
 
 echo
 printf '%s\n' "${results[@]}"
-[ "$keep" = 1 ] && echo "chroots kept in $work"
+if [ "$keep" = 1 ]; then
+  echo "chroots kept in $work"
+else
+  for suite in "${suites[@]}"; do remove_chroot "$work/$suite" || true; done
+fi
+echo "logs in $work"
 echo "octave-versions: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
