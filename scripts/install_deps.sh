@@ -26,7 +26,8 @@
 # Some packages are named differently by different Debian releases. Such an
 # entry lists its names as NAME|NAME...: it is present when any of them is,
 # and the one installed is the first name this machine's apt sources offer
-# (Octave's MEX headers: octave-dev, called liboctave-dev before Debian 13).
+# (Octave's MEX headers: octave-dev; Debian 11 has only liboctave-dev, which
+# Debian 12 keeps as a transitional name and Debian 13 drops).
 # Clang's runtime libraries are libclang-rt-dev where that package exists,
 # else the libclang-rt-N-dev of the clang-N that the clang package pulls in.
 set -euo pipefail
