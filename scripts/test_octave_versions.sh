@@ -101,7 +101,7 @@ if [ -z "$(git -C "$root" status --porcelain --untracked-files=normal 2>/dev/nul
   bash "$root/scripts/make_release.sh" > "$work/pack.log" 2>&1 || { cat "$work/pack.log"; die "make_release.sh failed"; }
   tarball=$(sed -n 's/^pack: wrote //p' "$work/pack.log")
 else
-  echo "==> the package: packaging/octave/pack.sh on the working tree (it has uncommitted changes)"
+  echo "==> the package: packaging/octave/pack.sh on the working tree (not a clean git tree)"
   bash "$root/packaging/octave/pack.sh" "$root" "$work/dist" > "$work/pack.log" 2>&1 ||
     { cat "$work/pack.log"; die "pack.sh failed"; }
   tarball=$(sed -n 's/^pack: wrote //p' "$work/pack.log")
@@ -154,6 +154,14 @@ function example_check (tarball)
   pkg ("uninstall", "-local", "mexkit");
 end
 EOF
+}
+
+# The first error Octave printed in a log, with its continuation lines.
+first_error() {
+  awk '!on && /^error:/ { line = $0; on = 1; next }
+       on && /^ +[^ ]/ { sub(/^ +/, ""); line = line " " $0; next }
+       on { exit }
+       END { print (line == "" ? "see the log" : line) }' "$1"
 }
 
 passed=0
@@ -229,7 +237,7 @@ for suite in "${suites[@]}"; do
   if ! run_octave --eval "addpath ('/tmp/mexkit/packaging'); test_package ('/tmp/mexkit/${tarball##*/}', '$version', '/tmp/mexkit/tests')" \
          >>"$log" 2>&1; then
     unmount_all
-    fail_suite "the package test failed with Octave $octave_version: $(grep -m 1 '^error:' "$log" || echo 'see the log')"
+    fail_suite "the package test failed with Octave $octave_version: $(first_error "$log")"
     continue
   fi
   grep -E '^pkg test mexkit:|^ver, news' "$log" | sed 's/^/    /'
@@ -238,7 +246,7 @@ for suite in "${suites[@]}"; do
          > "$work/$suite.example.log" 2>&1; then
     cat "$work/$suite.example.log" >> "$log"
     unmount_all
-    fail_suite "the worked example failed with Octave $octave_version: $(grep -m 1 '^error:' "$work/$suite.example.log" || echo 'see the log')"
+    fail_suite "the worked example failed with Octave $octave_version: $(first_error "$work/$suite.example.log")"
     continue
   fi
   cat "$work/$suite.example.log" >> "$log"
