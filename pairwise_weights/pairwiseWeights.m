@@ -26,7 +26,7 @@
 %   differ between platforms: glibc's log gives the same bits on Linux arm64
 %   as on x86-64 processors with FMA, but another variant, on x86-64
 %   processors without FMA, differed for 114 of 8388608 arguments; the
-%   MinGW-w64 build's log differed for 2687. Modes 1, 2 and 4 give the same
+%   MinGW-w64 build's log differed for a few thousand. Modes 1, 2 and 4 give the same
 %   bits everywhere.
 %
 %   Inputs:

@@ -5,14 +5,23 @@
 # _730 forms), and no exports but mexFunction and mexfilerequiredapiversion.
 #
 # ELF plug-ins (.mexa64) are read with nm. Windows plug-ins (.mexw64) are read
-# with objdump -p, which also names the DLL of each import: the mx* names
+# with pe_tables.py (beside this script), which reads the export and import
+# directories and names the DLL of each import: the mx* names
 # must come from libmx.dll, mexErrMsgIdAndTxt from libmex.dll, and nothing but
 # Windows' own DLLs besides (no MinGW runtime DLL, which a MATLAB user lacks).
 # Their code must hold no aligned 256-bit move (vmovaps/vmovapd/vmovdqa on a
-# ymm register), which faults on the 16-byte aligned Windows stack.
+# ymm register), which faults on the 16-byte aligned Windows stack; that is
+# read from OBJDUMP's disassembly.
 # Usage: check_plugin_symbols.sh nm NM PLUGIN...
 #        check_plugin_symbols.sh pe OBJDUMP PLUGIN...
 set -euo pipefail
+usage() { echo "usage: $0 nm NM PLUGIN... | pe OBJDUMP PLUGIN..."; }
+case ${1:-} in
+  -h|--help) usage; exit 0 ;;
+  nm|pe) [ $# -ge 3 ] || { usage >&2; exit 2; } ;;
+  *) usage >&2; exit 2 ;;
+esac
+here=$(cd "$(dirname "$0")" && pwd)
 format=$1
 tool=$2
 shift 2
@@ -54,14 +63,12 @@ for plugin in "$@"; do
       echo "$base: imports $(echo $imports | wc -w) host names; exports $exports"
       ;;
     pe)
-      dump=$("$tool" -p "$plugin")
-      # "DLL Name: X" starts each import block; its names follow as
-      # "<vma> <hint> <name>" lines up to the next blank line.
-      table=$(printf '%s\n' "$dump" | awk '
-        /^\tDLL Name: / { dll = $3; next }
-        /^$/ { dll = "" }
-        dll != "" && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print dll, $3 }')
-      dlls=$(printf '%s\n' "$dump" | awk '/^\tDLL Name: / {print $3}')
+      # The export and import directories, read from the file itself (an
+      # objdump report's layout differs between binutils releases).
+      tables=$(/usr/bin/python3 "$here/pe_tables.py" "$plugin") ||
+        { fail "$plugin: cannot read its export and import tables"; continue; }
+      table=$(printf '%s\n' "$tables" | awk '$1 == "import" && NF == 3 {print $2, $3}')
+      dlls=$(printf '%s\n' "$tables" | awk '$1 == "import" && NF == 2 {print $2}')
       for dll in $dlls; do
         lower=$(echo "$dll" | tr 'A-Z' 'a-z')
         case "$lower" in
@@ -75,10 +82,9 @@ for plugin in "$@"; do
              esac ;;
         esac
       done
-      misplaced=$(printf '%s\n' "$table" | awk '$2 ~ /^mex?[A-Z]/ && $1 !~ /^lib(mx|mex)\.dll$/' || true)
+      misplaced=$(printf '%s\n' "$table" | awk '$2 ~ /^mex?[A-Z]/ && tolower($1) !~ /^lib(mx|mex)\.dll$/' || true)
       [ -z "$misplaced" ] || fail "$plugin imports host names from elsewhere: $misplaced"
-      exports=$(printf '%s\n' "$dump" | awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
-                                              on && /^$/ {on = 0} on {print $NF}' | sort | tr '\n' ' ')
+      exports=$(printf '%s\n' "$tables" | awk '$1 == "export" {print $2}' | sort | tr '\n' ' ')
       check_exports "$plugin" "$exports"
       aligned=$("$tool" -d "$plugin" | grep -cE 'vmov(aps|apd|dqa|dqa32|dqa64)[[:space:]].*%ymm' || true)
       [ "$aligned" -eq 0 ] || fail "$plugin has $aligned aligned 256-bit moves"

@@ -72,10 +72,32 @@ cp "$here/post_install.m" "$pkg/"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" "$here/DESCRIPTION.in" > "$pkg/DESCRIPTION"
 cp "$src/LICENSE" "$pkg/COPYING"
 cp "$src/CHANGELOG.md" "$pkg/NEWS"
+# The INDEX groups the functions by purpose as Contents.m does: a heading line
+# "% Heading" starts a group, and its "%   name - summary" lines that name a
+# module belong to it. Every module must be in exactly one group.
+index=$(awk -v modules=" ${modules[*]} " '
+  NR <= 2 { next }
+  /^% [^ ]/ { heading = substr($0, 3); next }
+  /^%   [A-Za-z]/ {
+    name = $2
+    if (index(modules, " " name " ") == 0) next
+    count[name]++
+    if (heading == "") { print "Contents.m lists " name " under no heading" > "/dev/stderr"; bad = 1; next }
+    if (!(heading in list)) order[++groups] = heading
+    list[heading] = list[heading] "\n " name
+  }
+  END {
+    n = split(modules, all, " ")
+    for (i = 1; i <= n; i++) if (count[all[i]] != 1) {
+      print "Contents.m lists module " all[i] " " (count[all[i]] + 0) " times; expected once, under a heading" > "/dev/stderr"
+      bad = 1
+    }
+    if (bad) exit 1
+    for (g = 1; g <= groups; g++) print order[g] list[order[g]]
+  }' "$src/Contents.m") || die "cannot group the modules for INDEX by the headings of Contents.m (reason above)"
 {
   echo "mexkit >> Fast, exact numeric MEX modules"
-  echo "Modules"
-  printf ' %s\n' "${modules[@]}"
+  printf '%s\n' "$index"
 } > "$pkg/INDEX"
 # The package does not ship build_modules: drop its entry from the contents.
 grep -v 'build_modules' "$src/Contents.m" | sed -e :a -e '/^%[[:space:]]*$/{$d;N;ba' -e '}' \

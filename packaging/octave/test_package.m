@@ -18,6 +18,7 @@ function test_package (tarball, version, testsdir)
   pkg ("load", "mexkit");
   v = ver ("mexkit");
   assert (strcmp (v.Version, version), "ver gives version %s, expected %s", v.Version, version);
+  check_package_info (version, pkgdir, names);
   for k = 1:numel (names)
     name = names{k};
     file = which (name);
@@ -88,4 +89,54 @@ function run_help_tests (testsdir)
   unwind_protect_cleanup
     rmpath (testsdir);
   end_unwind_protect
+end
+
+function check_package_info (version, pkgdir, names)
+  % What ver mexkit, news mexkit and pkg describe mexkit show a user.
+  desc = fileread (fullfile (pkgdir, "packinfo", "DESCRIPTION"));
+  date = regexp (desc, '^Date:\s*(\S+)', 'tokens', 'once', 'lineanchors');
+  assert (! isempty (date), "the installed DESCRIPTION has no Date line");
+  date = date{1};
+  assert (! isempty (regexp (date, '^\d{4}-\d{2}-\d{2}$', 'once')), ...
+          "the DESCRIPTION's date '%s' is not YYYY-MM-DD", date);
+
+  v = ver ("mexkit");
+  assert (strcmp (v.Date, date), "ver gives the date '%s', expected '%s'", v.Date, date);
+  shown = evalc ("ver mexkit");
+  assert (! isempty (regexp (shown, ['^\s*mexkit\s*\*?\s*\|\s*' regexptranslate("escape", version) '\s*\|'], ...
+                             'once', 'lineanchors')), ...
+          "ver mexkit shows no row for mexkit %s:\n%s", version, shown);
+
+  news = evalc ("news mexkit");
+  heading = sprintf ("## [%s] - %s", version, date);
+  assert (! isempty (strfind (news, heading)), "news mexkit lacks the heading '%s'", heading);
+
+  described = evalc ("pkg describe mexkit");
+  for field = {"Package name", "Version", "Short description", "Depends on"}
+    assert (! isempty (strfind (described, [field{1} ":"])), ...
+            "pkg describe mexkit shows no '%s':\n%s", field{1}, described);
+  end
+  assert (! isempty (regexp (described, ['Version:\s*' regexptranslate("escape", version) '\s'], 'once')), ...
+          "pkg describe mexkit does not show version %s:\n%s", version, described);
+  summary = regexp (described, 'Short description:\s*([^\n]*)', 'tokens', 'once');
+  assert (! isempty (summary) && numel (summary{1}) > 20, ...
+          "pkg describe mexkit shows no description:\n%s", described);
+  assert (isempty (strfind (summary{1}, "  ")), ...
+          "the description has doubled spaces: %s", summary{1});
+  assert (! isempty (regexp (described, 'Depends on:\s*octave >= \d', 'once')), ...
+          "pkg describe mexkit does not show the Octave version needed:\n%s", described);
+
+  % -verbose adds the INDEX: every function under a purpose heading.
+  verbose = evalc ("pkg describe -verbose mexkit");
+  provides = regexp (verbose, 'Provides:\n(.*)$', 'tokens', 'once');
+  assert (! isempty (provides), "pkg describe -verbose mexkit shows no 'Provides:'");
+  lines = strsplit (strtrim (provides{1}), "\n");
+  headings = lines(cellfun (@(l) ! isempty (l) && ! isspace (l(1)), lines));
+  assert (numel (headings) >= 2, "INDEX groups the functions under %d heading(s)", numel (headings));
+  for k = 1:numel (names)
+    assert (! isempty (regexp (provides{1}, ['^\s+' names{k} '\s*$'], 'once', 'lineanchors')), ...
+            "pkg describe -verbose mexkit does not list %s", names{k});
+  end
+  printf ("ver, news and pkg describe: version %s, date %s, %d groups in INDEX\n", ...
+          version, date, numel (headings));
 end
