@@ -175,7 +175,10 @@ function drawFigure(res, t, where)
   if toFile
     visible = 'off';
   end
+  % Octave without a display draws with gnuplot, and says so at length.
+  warnings = warning('off', 'Octave:gnuplot-graphics');
   f = figure('Visible', visible, 'Position', [50 50 1400 640], 'Color', 'w');
+  warning(warnings);
   levels = res.levels;
   ringSizes = [2 6 8 10 14];
   lineWidths = [0.5 1.5 1.5 1.5 1.5];
