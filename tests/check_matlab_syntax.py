@@ -77,6 +77,25 @@ class Finding:
         self.line, self.rule, self.text = line, rule, text
 
 
+def string_end(line, start):
+    """The index of the quote that closes the text opened at start (len(line)
+    when none does); a doubled quote stays inside, and so does a
+    backslash-escaped one in Octave's double-quoted text."""
+    quote = line[start]
+    j = start + 1
+    while j < len(line):
+        if quote == '"' and line[j] == "\\":
+            j += 2
+            continue
+        if line[j] == quote:
+            if j + 1 < len(line) and line[j + 1] == quote:
+                j += 2
+                continue
+            return j
+        j += 1
+    return len(line)
+
+
 def split_code(line):
     """Splits a line of code into (code with strings blanked, comment, findings).
 
@@ -95,36 +114,16 @@ def split_code(line):
         if ch == "#":
             found.append(("hash-comment", "'#' starts a comment only in Octave: use %"))
             return "".join(out), line[i:], found
-        if ch == "'" and not (prev.isalnum() or prev in "_)]}.'"):
-            j = i + 1
-            while j < n:
-                if line[j] == "'":
-                    if j + 1 < n and line[j + 1] == "'":
-                        j += 2
-                        continue
-                    break
-                j += 1
-            out.append("'" + " " * (j - i - 1) + ("'" if j < n else ""))
-            i = j + 1
-            prev = "'"
-            continue
+        quote = ch == "'" and not (prev.isalnum() or prev in "_)]}.'")
         if ch == '"':
+            quote = True
             found.append(("double-quote", 'a "double-quoted" text is a string object in MATLAB, '
                                           "not a char array: use 'single quotes'"))
-            j = i + 1
-            while j < n:
-                if line[j] == "\\":
-                    j += 2
-                    continue
-                if line[j] == '"':
-                    if j + 1 < n and line[j + 1] == '"':
-                        j += 2
-                        continue
-                    break
-                j += 1
-            out.append('"' + " " * (j - i - 1) + ('"' if j < n else ""))
+        if quote:
+            j = string_end(line, i)
+            out.append(ch + " " * (j - i - 1) + (ch if j < n else ""))
             i = j + 1
-            prev = '"'
+            prev = ch
             continue
         out.append(ch)
         prev = ch

@@ -19,16 +19,13 @@
 
 #include "gateway_test_support.h"
 #include "standin.h"
+#include "test_support.h"
 
 namespace {
 
 using standin::Array;
 
-uint64_t bitsOf(double x) {
-    uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
+using mexkit_test::bitsOf;
 
 double fromBits(uint64_t b) {
     double x;
