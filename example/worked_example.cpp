@@ -1,10 +1,9 @@
 // The worked example: all six modules on one synthetic picture, through
 // their built plug-ins and the stand-in host.
 //
-//   worked_example [OUTDIR [INPUTS]]  run the chain, write OUTDIR/inputs.bin,
-//                                     OUTDIR/standin_results.bin and
-//                                     OUTDIR/worked_example.png (in a build
-//                                     with libpng), print figures; with
+//   worked_example [OUTDIR [INPUTS]]  run the chain, write OUTDIR/inputs.bin
+//                                     and OUTDIR/standin_results.bin, print
+//                                     figures; with
 //                                     INPUTS, the picture and weights of
 //                                     another run's inputs.bin (the program's
 //                                     own come from the C library's sin, cos
@@ -27,9 +26,6 @@
 #include <system_error>
 #include <vector>
 
-#ifdef MEXKIT_EXAMPLE_HAVE_PNG
-#include "png_writer.h"
-#endif
 #include "results_file.h"
 #include "standin.h"
 
@@ -90,20 +86,6 @@ Matrix spatialWeights(size_t h, size_t w) {
         }
     return m;
 }
-
-#ifdef MEXKIT_EXAMPLE_HAVE_PNG
-uint8_t gray(double x) {
-    if (!(x > 0)) return 0;
-    if (x >= 1) return 255;
-    return uint8_t(x * 255.0 + 0.5);
-}
-
-bool isLocalMaximum(const Matrix& m, size_t r, size_t c, double t) {
-    const double v = m.at(r, c);
-    return v >= t && v >= m.at(r, c - 1) && v >= m.at(r, c + 1) && v >= m.at(r + 1, c) &&
-           v >= m.at(r - 1, c);
-}
-#endif
 
 int compareFiles(const std::string& a, const std::string& b) {
     std::vector<NamedMatrix> x, y;
@@ -280,69 +262,44 @@ int run(const std::string& outdir, const std::string& inputsPath) {
         return 1;
     }
 
-#ifdef MEXKIT_EXAMPLE_HAVE_PNG
-    // Picture: the levels with their bright maxima in red; below, the
-    // transition matrix and the coarse level's received shares.
-    const int gap = 6;
-    int width = gap;
-    for (const Matrix& l : levels) width += int(l.cols) + gap;
-    const int scale = 10;
-    const int height = gap + kRows + gap + int(n) + gap;
-    RgbImage img(width, height, 255);
-    int x0 = gap;
-    for (const Matrix& l : levels) {
-        for (size_t c = 0; c < l.cols; ++c)
-            for (size_t r = 0; r < l.rows; ++r) {
-                const uint8_t g = gray(l.at(r, c));
-                img.set(x0 + int(c), gap + int(r), g, g, g);
-            }
-        for (size_t c = 1; c + 1 < l.cols; ++c)
-            for (size_t r = 1; r + 1 < l.rows; ++r)
-                if (isLocalMaximum(l, r, c, kThreshold))
-                    for (int d = -1; d <= 1; ++d) {
-                        img.set(x0 + int(c) + d, gap + int(r), 230, 20, 20);
-                        img.set(x0 + int(c), gap + int(r) + d, 230, 20, 20);
-                    }
-        x0 += int(l.cols) + gap;
-    }
-    double peak = 0;
-    for (double t : transition.v) peak = std::fmax(peak, t);
-    const int y1 = gap + kRows + gap;
-    for (size_t j = 0; j < n; ++j)
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t g = gray(std::sqrt(transition.at(i, j) / peak));
-            img.set(gap + int(j), y1 + int(i), g, g, g);
-        }
-    for (size_t c = 0; c < coarse.cols; ++c)
-        for (size_t r = 0; r < coarse.rows; ++r) {
-            const double share = votes.v[r + c * coarse.rows] / votes.v[top];
-            for (int dy = 0; dy < scale; ++dy)
-                for (int dx = 0; dx < scale; ++dx)
-                    img.set(2 * gap + int(n) + int(c) * scale + dx, y1 + int(r) * scale + dy,
-                            gray(share), gray(share * 0.6), gray(1 - share));
-        }
-    const std::string png = outdir + "/worked_example.png";
-    const std::string error = writePng(png, img);
-    if (!error.empty()) {
-        std::fprintf(stderr, "cannot write %s: %s\n", png.c_str(), error.c_str());
-        return 1;
-    }
-    std::printf("wrote %s (%dx%d) and %s/standin_results.bin\n", png.c_str(), width, height,
+    std::printf("wrote %s/inputs.bin and %s/standin_results.bin\n", outdir.c_str(),
                 outdir.c_str());
-#else
-    std::printf("wrote %s/standin_results.bin; no picture: this build has no libpng\n",
-                outdir.c_str());
-#endif
     return 0;
+}
+
+void printUsage(std::FILE* to, const char* program) {
+    std::fprintf(to,
+                 "usage: %s [OUTDIR [INPUTS]]\n"
+                 "       %s --compare A B\n"
+                 "Runs the six modules as one chain on a 240 x 320 synthetic picture through\n"
+                 "the stand-in host, prints the figures and writes OUTDIR/inputs.bin and\n"
+                 "OUTDIR/standin_results.bin (OUTDIR: out). With INPUTS, takes the picture\n"
+                 "and weights from another run's inputs.bin. --compare checks that two results\n"
+                 "files agree bit for bit (exit status 0) or names the first difference (1).\n"
+                 "The figure is drawn by example/worked_example.m in Octave or MATLAB.\n",
+                 program, program);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        if (argc == 4 && std::string(argv[1]) == "--compare") return compareFiles(argv[2], argv[3]);
-        if (argc > 3) {
-            std::fprintf(stderr, "usage: %s [OUTDIR [INPUTS]] | --compare A B\n", argv[0]);
+        const std::string first = argc >= 2 ? argv[1] : "";
+        if (first == "--help" || first == "-h") {
+            printUsage(stdout, argv[0]);
+            return 0;
+        }
+        if (first == "--compare") {
+            if (argc == 4) return compareFiles(argv[2], argv[3]);
+            std::fprintf(stderr, "worked_example: --compare takes two results files, got %d\n",
+                         argc - 2);
+            printUsage(stderr, argv[0]);
+            return 2;
+        }
+        if (argc > 3 || (!first.empty() && first[0] == '-')) {
+            std::fprintf(stderr, "worked_example: unexpected arguments (first: '%s')\n",
+                         argc > 3 ? argv[3] : first.c_str());
+            printUsage(stderr, argv[0]);
             return 2;
         }
         return run(argc >= 2 ? argv[1] : "out", argc == 3 ? argv[2] : "");

@@ -36,53 +36,53 @@ function report = worked_example_batch(nPictures, nWorkers, varargin)
   if nargin < 1 || isempty(nPictures)
     nPictures = 48;
   end
-  if nargin < 2 || isempty(nWorkers)
-    nWorkers = nproc();
-  end
   [source, keepAll] = parseOptions(varargin);
-  if ! (isscalar(nPictures) && nPictures >= 1 && nPictures == fix(nPictures))
+  loadParallelPackage();
+  if nargin < 2 || isempty(nWorkers)
+    nWorkers = nproc();                                 % Octave only
+  end
+  if ~(isscalar(nPictures) && nPictures >= 1 && nPictures == fix(nPictures))
     error('worked_example_batch:pictures', 'the number of pictures must be a positive integer');
   end
-  if ! (isscalar(nWorkers) && nWorkers >= 1 && nWorkers == fix(nWorkers))
+  if ~(isscalar(nWorkers) && nWorkers >= 1 && nWorkers == fix(nWorkers))
     error('worked_example_batch:workers', 'the number of workers must be a positive integer');
   end
-  loadParallelPackage();
-  nWorkers = min([nWorkers, nproc(), nPictures]);   % as many as pararrayfun will start
+  nWorkers = min([nWorkers, nproc(), nPictures]);   % Octave only: as many as pararrayfun starts
 
   job = @runPicture;            % a handle to this file's function: the workers resolve it here
   run = @(k) job(k, source, keepAll);
   indices = (1:nPictures)';
   first = source(1);
-  printf('worked_example_batch: %d pictures of %dx%d, %d workers\n', nPictures, ...
-         rows(first), columns(first), nWorkers);
+  fprintf('worked_example_batch: %d pictures of %dx%d, %d workers\n', nPictures, ...
+          size(first, 1), size(first, 2), nWorkers);
 
-  printf('  serial run ... ');
-  fflush(stdout);
+  fprintf('  serial run ... ');
+  flushOutput();
   serial = cell(nPictures, 1);
   started = tic;
   for k = 1:nPictures
     serial{k} = run(k);
   end
   serialSeconds = toc(started);
-  printf('%.2f s (%.0f ms a picture)\n', serialSeconds, 1000 * serialSeconds / nPictures);
+  fprintf('%.2f s (%.0f ms a picture)\n', serialSeconds, 1000 * serialSeconds / nPictures);
   checkJobs(serial);
 
   % Workers stay up between calls of pararrayfun in a session: start them
   % first, so that the start and the run are timed apart.
-  printf('  starting the workers ... ');
-  fflush(stdout);
+  fprintf('  starting the workers ... ');
+  flushOutput();
   started = tic;
-  workerPids = pararrayfun(nWorkers, @(k) getpid(), 1:nWorkers);
+  workerPids = pararrayfun(nWorkers, @(k) getpid(), 1:nWorkers);  % Octave only
   startSeconds = toc(started);
-  printf('%.2f s (%d processes)\n', startSeconds, numel(unique(workerPids)));
+  fprintf('%.2f s (%d processes)\n', startSeconds, numel(unique(workerPids)));
 
-  printf('  parallel run ... ');
-  fflush(stdout);
+  fprintf('  parallel run ... ');
+  flushOutput();
   started = tic;
-  parallel = pararrayfun(nWorkers, run, indices, 'UniformOutput', false, ...
+  parallel = pararrayfun(nWorkers, run, indices, 'UniformOutput', false, ...  % Octave only
                          'ErrorHandler', @workerFailed);
   parallelSeconds = toc(started);
-  printf('%.2f s\n', parallelSeconds);
+  fprintf('%.2f s\n', parallelSeconds);
   checkJobs(parallel);
 
   pids = cellfun(@(j) j.pid, parallel);
@@ -90,15 +90,18 @@ function report = worked_example_batch(nPictures, nWorkers, varargin)
   parallel = cellfun(@(j) j.result, parallel, 'UniformOutput', false);
   speedup = serialSeconds / parallelSeconds;
   speedupWithStart = serialSeconds / (startSeconds + parallelSeconds);
-  printf('speed-up: %.2f on %d workers (%.2f counting their start)\n', speedup, ...
+  fprintf('speed-up: %.2f on %d workers (%.2f counting their start)\n', speedup, ...
          numel(unique(pids)), speedupWithStart);
 
   [identical, where] = sameBits(serial, parallel);
-  what = merge(keepAll, 'every result', 'the maxima statistics and votes');
+  what = 'the maxima statistics and votes';
+  if keepAll
+    what = 'every result';
+  end
   if identical
-    printf('results: bit-identical, %s of all %d pictures\n', what, nPictures);
+    fprintf('results: bit-identical, %s of all %d pictures\n', what, nPictures);
   else
-    printf('results: NOT bit-identical: %s\n', where);
+    fprintf('results: NOT bit-identical: %s\n', where);
   end
   if nargout > 0
     report = struct('pictures', nPictures, 'workers', numel(unique(pids)), ...
@@ -106,9 +109,9 @@ function report = worked_example_batch(nPictures, nWorkers, varargin)
                     'parallelSeconds', parallelSeconds, 'speedup', speedup, ...
                     'speedupWithStart', speedupWithStart, 'identical', identical, ...
                     'serial', {serial}, 'parallel', {parallel}, 'pids', pids, ...
-                    'parentPid', getpid());
+                    'parentPid', getpid());                 % Octave only
   end
-  if ! identical
+  if ~identical
     error('worked_example_batch:differ', 'the serial and parallel runs differ: %s', where);
   end
 end
@@ -116,7 +119,7 @@ end
 function [source, keepAll] = parseOptions(args)
   source = @syntheticPicture;
   keepAll = false;
-  if mod(numel(args), 2) != 0
+  if mod(numel(args), 2) ~= 0
     error('worked_example_batch:options', 'options come in name-value pairs');
   end
   for k = 1:2:numel(args)
@@ -124,13 +127,13 @@ function [source, keepAll] = parseOptions(args)
     value = args{k + 1};
     switch lower(name)
       case 'picture'
-        if ! is_function_handle(value)
+        if ~isa(value, 'function_handle')
           error('worked_example_batch:options', ...
                 'the Picture option takes a function handle k -> picture, not a %s', class(value));
         end
         source = value;
       case 'keep'
-        if ! any(strcmp(value, {'all', 'figures'}))
+        if ~any(strcmp(value, {'all', 'figures'}))
           error('worked_example_batch:options', ...
                 'the Keep option takes ''all'' or ''figures'', not ''%s''', num2str(value));
         end
@@ -142,13 +145,20 @@ function [source, keepAll] = parseOptions(args)
   end
 end
 
+function flushOutput()
+  % Shows a progress line before the work it announces.
+  if exist('OCTAVE_VERSION', 'builtin')
+    fflush(stdout);                                     % Octave only
+  end
+end
+
 function loadParallelPackage()
-  if ! exist('OCTAVE_VERSION', 'builtin')
+  if ~exist('OCTAVE_VERSION', 'builtin')
     error('worked_example_batch:host', ['this batch uses Octave''s pararrayfun; in MATLAB, ' ...
           'run the pictures with parfor (see the README, Batches)']);
   end
   try
-    pkg('load', 'parallel');
+    pkg('load', 'parallel');                            % Octave only
   catch err
     error('worked_example_batch:noParallel', ['the batch needs Octave''s parallel package ' ...
           '(Debian: apt-get install octave-parallel): %s'], err.message);
@@ -159,7 +169,7 @@ function job = runPicture(k, source, keepAll)
   % One picture through the chain, in whichever process runs it. Errors are
   % caught here and sent back whole: the parallel package reports a worker's
   % error without its message.
-  job = struct('index', k, 'pid', getpid(), 'result', [], 'error', []);
+  job = struct('index', k, 'pid', getpid(), 'result', [], 'error', []);  % Octave only
   try
     picture = source(k);
     coarse = size(picture);
@@ -169,7 +179,7 @@ function job = runPicture(k, source, keepAll)
       end
     end
     r = worked_example_pipeline(picture, spatialWeights(coarse(1), coarse(2)), 0.6);
-    if ! keepAll
+    if ~keepAll
       r = struct('stats', r.stats, 'votes', r.votes);
     end
     job.result = r;
@@ -190,11 +200,11 @@ end
 function checkJobs(jobs)
   for k = 1:numel(jobs)
     j = jobs{k};
-    if ! isstruct(j) || ! isfield(j, 'error')
+    if ~isstruct(j) || ~isfield(j, 'error')
       error('worked_example_batch:worker', 'picture %d came back as a %s, not a result', k, ...
             class(j));
     end
-    if ! isempty(j.error)
+    if ~isempty(j.error)
       error('worked_example_batch:pictureFailed', 'picture %d failed in process %d: %s (%s)', ...
             j.index, j.pid, j.error.message, j.error.identifier);
     end
@@ -211,13 +221,13 @@ function [same, where] = sameBits(a, b)
     for f = 1:numel(fields)
       x = a{k}.(fields{f});
       y = b{k}.(fields{f});
-      if ! iscell(x)
+      if ~iscell(x)
         x = {x};
         y = {y};
       end
       for c = 1:numel(x)
-        if ! isequal(size(x{c}), size(y{c})) || ...
-           ! isequal(typecast(x{c}(:), 'uint64'), typecast(y{c}(:), 'uint64'))
+        if ~isequal(size(x{c}), size(y{c})) || ...
+           ~isequal(typecast(x{c}(:), 'uint64'), typecast(y{c}(:), 'uint64'))
           same = false;
           where = sprintf('picture %d, %s', k, fields{f});
           return;
@@ -232,7 +242,7 @@ function W = spatialWeights(h, w)
   % the diagonal, as in the worked example. Kept for the last size asked:
   % every picture of a batch usually has the same.
   persistent size_ cached
-  if ! isequal(size_, [h w])
+  if ~isequal(size_, [h w])
     n = h * w;
     pixel = (0:n - 1)';
     dr = mod(pixel, h) - mod(pixel, h)';
@@ -259,8 +269,8 @@ function p = syntheticPicture(k)
     r0 = R * u(1);
     c0 = C * u(2);
     s = 8 + 24 * u(3);
-    p += 0.5 * exp(-(r - r0) .^ 2 / (2 * s * s)) * exp(-(c - c0) .^ 2 / (2 * s * s));
+    p = p + 0.5 * exp(-(r - r0) .^ 2 / (2 * s * s)) * exp(-(c - c0) .^ 2 / (2 * s * s));
   end
   g = sin(r * 12.9898 + c * 78.233 + k * 37.719) * 43758.5453;
-  p += 0.04 * (g - floor(g) - 0.5);
+  p = p + 0.04 * (g - floor(g) - 0.5);
 end

@@ -42,10 +42,9 @@
 %     localMaximaStats:tooLarge         A has 2^31 or more elements
 %
 %   Example:
-%     A = -1e17 * ones(5);
-%     A(2, 2) = 1e16;  A(2, 4) = 1;  A(4, 2) = -1e16;  A(4, 4) = 1;
-%     [m, n, s] = localMaximaStats(A, -2e16)   % m = 0.25, n = 4, s = 1
-%     % Added down the columns instead, the same four values would give 2.
+%     A = peaks(49);                          % a smooth picture: three peaks
+%     [m, n, s] = localMaximaStats(A, 1)      % n = 3 maxima >= 1, m = s / n
+%     m = localMaximaStats(A, 10)             % 0: none reaches 10
 %
 %   See also max, nnz, pyramidReduce.
 
@@ -75,3 +74,33 @@
 %!error id=localMaximaStats:notMatrix localMaximaStats (ones (3, 3, 2), 0)
 %!error id=localMaximaStats:tooManyInputs localMaximaStats (ones (3), 0, 1)
 %!error id=localMaximaStats:tooManyOutputs [m, n, s, x] = localMaximaStats (ones (3), 0)
+%!demo
+%! % Five bright blobs on a smooth background: the maxima at three thresholds.
+%! [x, y] = meshgrid(1:160, 1:120);
+%! A = 0.3 + 0.1 * sin(x / 9) .* cos(y / 7);
+%! centres = [30 40; 90 50; 60 110; 20 140; 100 130];
+%! for b = 1:size(centres, 1)
+%!   A = A + 0.6 * exp(-((y - centres(b, 1)) .^ 2 + (x - centres(b, 2)) .^ 2) / 80);
+%! end
+%! for t = [0 0.5 0.9]
+%!   [m, n, s] = localMaximaStats(A, t);
+%!   fprintf('threshold %.1f: %3d maxima, mean %.4f, sum %.4f\n', t, n, m, s);
+%! end
+%! % The same maxima, found by comparing each interior element with its
+%! % four neighbours, ringed on the picture.
+%! t = 0.5;
+%! x0 = A(2:end - 1, 2:end - 1);
+%! isMax = x0 >= t & x0 >= A(1:end - 2, 2:end - 1) & x0 >= A(3:end, 2:end - 1) & ...
+%!         x0 >= A(2:end - 1, 1:end - 2) & x0 >= A(2:end - 1, 3:end);
+%! [r, c] = find(isMax);
+%! [m, n] = localMaximaStats(A, t);
+%! figure;
+%! imagesc(A);
+%! colormap(gray(256));
+%! axis image;
+%! hold on;
+%! h = plot(c + 1, r + 1, 'o', 'Color', [0.95 0.15 0.1], 'MarkerSize', 14, 'LineWidth', 1.5);
+%! hold off;
+%! title(sprintf('localMaximaStats(A, %.1f): n = %d, mean %.4f', t, n, m));
+%! legend(h, sprintf('local maximum >= %.1f', t), 'Location', 'southoutside');
+%! colorbar;

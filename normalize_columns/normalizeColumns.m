@@ -70,11 +70,11 @@
 %     normalizeColumns:tooLarge         A has 2^31 or more elements
 %
 %   Example:
-%     A = [1 5 1e16; 3 -2 1; 0 0 -1e16; 0 0 1];
-%     X = A;  X(1) = X(1);       % private copy, A is kept
-%     normalizeColumns(X);
-%     X                          % [0.25 5/3 1e16; 0.75 -2/3 1; 0 0 -1e16; 0 0 1]
-%     A(1)                       % still 1
+%     A = peaks(8) + 7;                % a smooth, positive 8 x 8 picture
+%     B = A;  B(1) = B(1);             % a private copy: B is written in place
+%     normalizeColumns(B);
+%     max(abs(sum(B) - 1)) < 1e-15     % true: every column sums to 1
+%     isequal(A, peaks(8) + 7)         % true: A is kept
 %
 %   See also sum, rdivide.
 
@@ -108,3 +108,21 @@
 %!error id=normalizeColumns:notEnoughInputs normalizeColumns ()
 %!error id=normalizeColumns:notRealDouble normalizeColumns (single ([1 2]))
 %!error id=normalizeColumns:notRealDouble normalizeColumns (sparse ([1 2]))
+%!demo
+%! % Every column of a smooth picture divided by its sum: each column of B
+%! % is a distribution over the rows.
+%! A = peaks(64) + 7;
+%! B = normalizeColumns(A);
+%! fprintf('column sums of B: %.17g to %.17g\n', min(sum(B)), max(sum(B)));
+%! fprintf('A kept: %d\n', isequal(A, peaks(64) + 7));
+%! figure;
+%! subplot(1, 2, 1);
+%! imagesc(A);
+%! axis image;
+%! colorbar;
+%! title('A = peaks(64) + 7');
+%! subplot(1, 2, 2);
+%! imagesc(B);
+%! axis image;
+%! colorbar;
+%! title('B = normalizeColumns(A)');

@@ -57,10 +57,13 @@
 %                                   copy reads (the message names the map)
 %
 %   Example:
-%     stack = zeros(4, 3, 2);
-%     stack(:, :, 1) = reshape(1:12, 4, 3);   % map 1: 4 x 3
-%     stack(1:2, 1:2, 2) = [13 15; 14 16];    % map 2: 2 x 2
-%     v = packMapStack(stack, [4 3; 2 2]);    % v' is 1:16
+%     A = peaks(40);                          % a smooth 40 x 40 picture
+%     B = pyramidReduce(A);                   % its next level, 20 x 20
+%     stack = zeros(40, 40, 2);               % both levels, padded to 40 x 40
+%     stack(:, :, 1) = A;
+%     stack(1:20, 1:20, 2) = B;
+%     v = packMapStack(stack, [40 40; 20 20]);
+%     isequal(v, [A(:); B(:)])                % true: 2000 values
 %
 %   See also pyramidReduce, reshape, vertcat.
 
@@ -83,3 +86,26 @@
 %!error id=packMapStack:tooShort packMapStack (1:3, [2 2])
 %!error id=packMapStack:tooManyInputs packMapStack (1:4, [2 2], 1)
 %!error id=packMapStack:tooManyOutputs [v, w] = packMapStack (1:4, [2 2])
+%!demo
+%! % Four pyramid levels of a 96 x 96 picture, padded into one stack, packed
+%! % into one vector: where each level lands.
+%! levels = {peaks(96)};
+%! for k = 2:4
+%!   levels{k} = pyramidReduce(levels{k - 1});
+%! end
+%! stack = zeros(96, 96, 4);
+%! sizes = zeros(4, 2);
+%! for k = 1:4
+%!   [r, c] = size(levels{k});
+%!   stack(1:r, 1:c, k) = levels{k};
+%!   sizes(k, :) = [r c];
+%! end
+%! v = packMapStack(stack, sizes);
+%! first = 1;
+%! for k = 1:4
+%!   last = first + prod(sizes(k, :)) - 1;
+%!   fprintf('level %d: %2d x %2d -> v(%5d:%5d)\n', k - 1, sizes(k, 1), sizes(k, 2), first, last);
+%!   first = last + 1;
+%! end
+%! expected = cell2mat(cellfun(@(l) l(:), levels(:), 'UniformOutput', false));
+%! fprintf('%d values, the levels one after another: %d\n', numel(v), isequal(v, expected));

@@ -80,13 +80,12 @@
 %     pairwiseWeights:emptyArgument    an empty mode when N > 0
 %
 %   Example:
-%     v = [2; 3];
-%     W = ones(2);
-%     R = zeros(2);
-%     pairwiseWeights(v, W, R, 1);
-%     R                            % [2 2; 3 3]: row r scaled by v(r)
-%     pairwiseWeights(v, W, R, 2);
-%     R                            % [0 1; 1 0]: |v(r) - v(c)|
+%     P = pyramidReduce(peaks(24));    % a 12 x 12 pyramid level
+%     v = P(:);                        % its 144 pixels
+%     n = numel(v);
+%     R = zeros(n);
+%     pairwiseWeights(v, ones(n), R, 2);   % R(r, c) = |v(r) - v(c)|, in place
+%     isequal(R, abs(v - v'))          % true
 %
 %   See also abs, log, normalizeColumns.
 
@@ -132,3 +131,28 @@
 %!error id=pairwiseWeights:tooShort pairwiseWeights ([2; 3], ones (2), zeros (1, 3), 1)
 %!error id=pairwiseWeights:emptyArgument pairwiseWeights ([2; 3], ones (2), zeros (2), [])
 %!error id=pairwiseWeights:tooLarge pairwiseWeights (zeros (46341, 1), 1, 1, 1)
+%!demo
+%! % The four modes on the pixels of a 12 x 12 pyramid level, with spatial
+%! % weights that fall with the distance between two pixels.
+%! P = pyramidReduce(pyramidReduce(peaks(48))) + 7;
+%! v = P(:);
+%! n = numel(v);
+%! pixel = (0:n - 1)';
+%! dr = repmat(mod(pixel, 12), 1, n) - repmat(mod(pixel, 12)', n, 1);
+%! dc = repmat(floor(pixel / 12), 1, n) - repmat(floor(pixel / 12)', n, 1);
+%! W = exp(-(dr .^ 2 + dc .^ 2) / 8);
+%! names = {'W v(r)', 'W |v(r) - v(c)|', 'W |log(v(r) / v(c))|', ...
+%!          'log10(W / (|v(r) - v(c)| + 1e-12))'};
+%! figure('Position', [100 100 900 760]);
+%! for mode = 1:4
+%!   R = pairwiseWeights(v, W, zeros(n), mode);
+%!   if mode == 4
+%!     R = log10(R);
+%!   end
+%!   subplot(2, 2, mode);
+%!   imagesc(R);
+%!   axis image;
+%!   colorbar;
+%!   title(sprintf('mode %d: %s', mode, names{mode}));
+%!   fprintf('mode %d: %s from %.4g to %.4g\n', mode, names{mode}, min(R(:)), max(R(:)));
+%! end

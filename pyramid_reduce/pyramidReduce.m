@@ -34,9 +34,12 @@
 %     pyramidReduce:tooLarge         A has 2^31 or more elements
 %
 %   Example:
-%     A = repmat(0:11, 11, 1);     % 11 x 12, A(r, c) = c - 1
-%     B = pyramidReduce(A);        % 5 x 6
-%     B(1, :)                      % 23/26 2.5 4.5 6.5 8.5 263/26, in single
+%     [x, y] = meshgrid(0:63, 0:47);
+%     A = 0.5 + 0.5 * sin(x / 6) .* cos(y / 5);   % a smooth 48 x 64 picture
+%     B = pyramidReduce(A);                       % the next level: 24 x 32
+%     C = pyramidReduce(B);                       % and the next: 12 x 16
+%     size(C)                                     % [12 16]
+%     isequal(B, double(single(B)))               % true: single values
 %
 %   See also packMapStack, localMaximaStats, conv2.
 
@@ -59,3 +62,22 @@
 %!error id=pyramidReduce:notMatrix pyramidReduce (ones (12, 12, 2))
 %!error id=pyramidReduce:tooManyInputs pyramidReduce (ones (12), 3)
 %!error id=pyramidReduce:tooManyOutputs [B, C] = pyramidReduce (ones (12))
+%!demo
+%! % A smooth 240 x 320 picture and its four reductions, each half the size.
+%! [x, y] = meshgrid(0:319, 0:239);
+%! A = 0.5 + 0.3 * sin(x / 23) .* cos(y / 17) + 0.2 * cos((x + 2 * y) / 6);
+%! levels = {A};
+%! for k = 2:5
+%!   levels{k} = pyramidReduce(levels{k - 1});
+%! end
+%! figure('Position', [100 100 1000 560]);
+%! colormap(gray(256));
+%! for k = 1:5
+%!   subplot(2, 3, k);
+%!   imagesc(levels{k}, [0 1]);
+%!   axis image;
+%!   colorbar;
+%!   title(sprintf('level %d: %d x %d', k - 1, size(levels{k}, 1), size(levels{k}, 2)));
+%! end
+%! % The fine stripes (period about 13 pixels) fade level by level; the
+%! % broad wave stays.

@@ -47,10 +47,12 @@
 %                                       names the row and target, from 1)
 %
 %   Example:
-%     v = [6; 4];
-%     T = [NaN 3 0 2 2
-%          NaN 1 2 0 0];             % row 2 uses only its first target
-%     S = spreadAccumulate(v, T, 4)  % [2; 0; 8; 0]
+%     P = pyramidReduce(peaks(24));    % a 12 x 12 pyramid level
+%     v = P(:);
+%     n = numel(v);
+%     T = [zeros(n, 1), 2 * ones(n, 1), (0:n - 1)', mod(1:n, n)'];  % half to itself, half to the next pixel
+%     S = spreadAccumulate(v, T, n);   % n x 1
+%     abs(sum(S) - sum(v)) < 1e-12     % true: the total is kept
 %
 %   See also accumarray, packMapStack.
 
@@ -72,3 +74,34 @@
 %!error id=spreadAccumulate:tooShort spreadAccumulate (1, [0 2 0], 4)
 %!error id=spreadAccumulate:tooManyInputs spreadAccumulate (1, [0 1 0], 1, 1)
 %!error id=spreadAccumulate:tooManyOutputs [S, X] = spreadAccumulate (1, [0 1 0], 1)
+%!demo
+%! % Every pixel of a picture splits its value into five equal shares: one
+%! % for itself and one for each of its four neighbours (the edge pixels
+%! % keep the shares that would fall outside). Five passes blur the picture
+%! % and keep its total.
+%! [x, y] = meshgrid(0:79, 0:59);
+%! P = double(abs(x - 40) < 20 & abs(y - 30) < 15) + 0.5 * double((x - 15) .^ 2 + (y - 45) .^ 2 < 40);
+%! [h, w] = size(P);
+%! [r, c] = ndgrid(0:h - 1, 0:w - 1);
+%! r = r(:);
+%! c = c(:);
+%! at = @(rr, cc) rr + h * cc;           % the 0-based position of pixel (rr, cc)
+%! T = [zeros(h * w, 1), 5 * ones(h * w, 1), at(r, c), at(max(r - 1, 0), c), ...
+%!      at(min(r + 1, h - 1), c), at(r, max(c - 1, 0)), at(r, min(c + 1, w - 1))];
+%! S = P(:);
+%! for pass = 1:5
+%!   S = spreadAccumulate(S, T, h * w);
+%! end
+%! S = reshape(S, h, w);
+%! fprintf('total before %.6f, after %.6f\n', sum(P(:)), sum(S(:)));
+%! figure('Position', [100 100 900 380]);
+%! subplot(1, 2, 1);
+%! imagesc(P, [0 1]);
+%! axis image;
+%! colorbar;
+%! title('P');
+%! subplot(1, 2, 2);
+%! imagesc(S, [0 1]);
+%! axis image;
+%! colorbar;
+%! title('five passes of spreadAccumulate');

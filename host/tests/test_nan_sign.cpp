@@ -1,0 +1,164 @@
+// What the hardware decides, and what it does not, about the NaNs in a
+// module's results.
+//
+// A NaN made by an invalid operation (Inf - Inf, 0 * Inf, 0 / 0) is the
+// processor's default NaN: its sign bit is set on x86-64 (SSE and AVX) and
+// clear on arm64. Every other bit of every result is the same on both; in
+// particular a NaN that comes in with a payload goes out with that payload.
+// The C library's log of a negative number: glibc's makes it by an invalid
+// operation (so it follows the processor); MinGW-w64's returns a positive NaN.
+// A module's defined operations then act on such a NaN like on any other:
+// pairwiseWeights' myabs(x), -x when x < 0 is false, flips its sign.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gateway_test_support.h"
+#include "standin.h"
+#include "test_support.h"
+
+namespace {
+
+using standin::Array;
+
+using mexkit_test::bitsOf;
+
+double fromBits(uint64_t b) {
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+const uint64_t kSign = 0x8000000000000000ull;
+const uint64_t kQuietNaN = 0x7ff8000000000000ull;
+
+#if defined(__x86_64__) || defined(_M_X64)
+const bool kHardwareNaNNegative = true;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+const bool kHardwareNaNNegative = false;
+#else
+#error "the expected sign of the default NaN is known for x86-64 and arm64 only"
+#endif
+
+#if defined(_WIN32)
+const bool kLogNaNNegative = false;  // MinGW-w64's log returns a constant NaN
+#else
+const bool kLogNaNNegative = kHardwareNaNNegative;  // glibc's computes it
+#endif
+
+const uint64_t kDefaultNaN = kQuietNaN | (kHardwareNaNNegative ? kSign : 0);
+const uint64_t kLogNaN = kQuietNaN | (kLogNaNNegative ? kSign : 0);
+
+std::string hex(uint64_t b) {
+    char s[24];
+    std::snprintf(s, sizeof s, "0x%016llx", static_cast<unsigned long long>(b));
+    return s;
+}
+
+std::vector<double> callOne(const std::string& module, int nlhs,
+                            std::initializer_list<const Array*> args, const Array* written) {
+    standin::CallResult r = mexkit_test::plugin(module).call(nlhs, args);
+    EXPECT_TRUE(r.ok) << module << ": " << r.id << ": " << r.message;
+    if (!r.ok) return {};
+    if (written != nullptr) return written->values();
+    return r.outputs.empty() ? std::vector<double>{} : r.outputs[0].values();
+}
+
+// The operations themselves, on values the compiler cannot see, so that the
+// processor (not constant folding) makes the NaN.
+TEST(NaNSign, InvalidOperationsGiveTheDefaultNaN) {
+    volatile double zero = 0.0;
+    volatile double inf = INFINITY;
+    volatile double minusOne = -1.0;
+    const double made[] = {inf - inf, zero * inf, zero / zero, inf / inf};
+    for (double x : made) EXPECT_EQ(hex(bitsOf(x)), hex(kDefaultNaN));
+    const double logOfNegative = std::log(static_cast<double>(minusOne));
+    EXPECT_EQ(hex(bitsOf(logOfNegative)), hex(kLogNaN));
+}
+
+// NaNs made inside the modules, from data that reaches them at run time.
+TEST(NaNSign, ModulesMakeTheDefaultNaN) {
+    // 0 / 0: a column that sums to +0 turns its zeros into NaN.
+    {
+        Array a = Array::doubles(2, 1, {0.0, 0.0});
+        const std::vector<double> out = callOne("normalizeColumns", 0, {&a}, &a);
+        ASSERT_EQ(out.size(), 2u);
+        for (double x : out) EXPECT_EQ(hex(bitsOf(x)), hex(kDefaultNaN));
+    }
+    // Inf - Inf in mode 2, with v = [Inf; Inf]: myabs negates the NaN.
+    {
+        Array v = Array::column({INFINITY, INFINITY});
+        Array w = Array::doubles(2, 2, {1, 1, 1, 1});
+        Array r = Array::doubles(2, 2);
+        Array mode = Array::scalar(2);
+        const std::vector<double> out = callOne("pairwiseWeights", 0, {&v, &w, &r, &mode}, &r);
+        ASSERT_EQ(out.size(), 4u);
+        for (double x : out) EXPECT_EQ(hex(bitsOf(x)), hex(kDefaultNaN ^ kSign));
+    }
+    // log of a negative quotient in mode 3: the C library's NaN, negated by
+    // myabs.
+    {
+        Array v = Array::column({1.0, -1.0});
+        Array w = Array::doubles(2, 2, {1, 1, 1, 1});
+        Array r = Array::doubles(2, 2);
+        Array mode = Array::scalar(3);
+        const std::vector<double> out = callOne("pairwiseWeights", 0, {&v, &w, &r, &mode}, &r);
+        ASSERT_EQ(out.size(), 4u);
+        EXPECT_EQ(hex(bitsOf(out[1])), hex(kLogNaN ^ kSign));  // log(-1 / 1)
+        EXPECT_EQ(hex(bitsOf(out[2])), hex(kLogNaN ^ kSign));  // log(1 / -1)
+        EXPECT_EQ(bitsOf(out[0]), 0u);                // |log(1)| = +0
+        EXPECT_EQ(bitsOf(out[3]), 0u);
+    }
+}
+
+// Quiet NaNs with payloads, of either sign, pass through unchanged.
+TEST(NaNSign, PayloadsPropagateUnchanged) {
+    const uint64_t payloads[] = {0x7ff8000000000001ull, 0x7ff80000deadbeefull,
+                                 0xfff8000000012345ull, 0x7fffffffffffffffull};
+    for (uint64_t p : payloads) {
+        SCOPED_TRACE(hex(p));
+        const double nan = fromBits(p);
+        // normalizeColumns: the sum becomes the NaN, every quotient carries it.
+        {
+            Array a = Array::doubles(3, 1, {1.0, nan, 2.0});
+            for (double x : callOne("normalizeColumns", 0, {&a}, &a)) EXPECT_EQ(hex(bitsOf(x)), hex(p));
+        }
+        // pairwiseWeights mode 1: W(r, c) * v(r), the NaN in v or in W.
+        for (int where = 0; where < 2; ++where) {
+            Array v = Array::column(where == 0 ? std::vector<double>{nan, nan} : std::vector<double>{2, 3});
+            Array w = Array::doubles(2, 2, where == 0 ? std::vector<double>{1, 1, 1, 1}
+                                                     : std::vector<double>{nan, nan, nan, nan});
+            Array r = Array::doubles(2, 2);
+            Array mode = Array::scalar(1);
+            for (double x : callOne("pairwiseWeights", 0, {&v, &w, &r, &mode}, &r))
+                EXPECT_EQ(hex(bitsOf(x)), hex(p));
+        }
+        // spreadAccumulate: the share NaN / 2, added to +0 twice.
+        {
+            Array v = Array::column({nan});
+            Array t = Array::doubles(1, 4, {0, 2, 1, 1});
+            Array len = Array::scalar(3);
+            const std::vector<double> out = callOne("spreadAccumulate", 1, {&v, &t, &len}, nullptr);
+            ASSERT_EQ(out.size(), 3u);
+            EXPECT_EQ(bitsOf(out[0]), 0u);
+            EXPECT_EQ(hex(bitsOf(out[1])), hex(p));
+            EXPECT_EQ(bitsOf(out[2]), 0u);
+        }
+        // packMapStack copies: the NaN's bits as they are.
+        {
+            Array stack = Array::doubles(2, 2, {nan, 1, 2, nan});
+            Array sizes = Array::doubles(1, 2, {2, 2});
+            const std::vector<double> out =
+                callOne("packMapStack", 1, {&stack, &sizes}, nullptr);
+            ASSERT_EQ(out.size(), 4u);
+            EXPECT_EQ(hex(bitsOf(out[0])), hex(p));
+            EXPECT_EQ(hex(bitsOf(out[3])), hex(p));
+        }
+    }
+}
+
+}  // namespace
