@@ -287,8 +287,13 @@ function(mexkit_add_module)
 endfunction()
 
 # mexkit_add_gtest(NAME test_x SOURCES ... LIBS ... [PLUGINS name ...])
-# A GoogleTest executable registered with CTest. PLUGINS are the modules whose
-# stand-in plug-ins the test loads: they are built first.
+# A GoogleTest executable; each of its test cases is a CTest test named
+# test_x.<Suite>.<Case>, labelled standin, and a case that calls GTEST_SKIP
+# is reported to CTest as skipped. The cases are listed when ctest runs
+# (through CMAKE_CROSSCOMPILING_EMULATOR in a cross build), not at build
+# time. PLUGINS are the modules whose stand-in plug-ins the test loads: they
+# are built first.
+include(GoogleTest)
 function(mexkit_add_gtest)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;PLUGINS" ${ARGN})
   if(NOT MEXKIT_TESTS OR NOT TARGET mexkit_standin)
@@ -300,11 +305,14 @@ function(mexkit_add_gtest)
     add_dependencies(${T_NAME} ${p}_standin)
   endforeach()
   mexkit_sanitize(${T_NAME})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES LABELS standin)
+  set(properties LABELS standin)
   if(MEXKIT_TEST_ENVIRONMENT)
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${MEXKIT_TEST_ENVIRONMENT}")
+    # One property value holding a list: its separators escaped once more.
+    string(REPLACE ";" "\\;" environment "${MEXKIT_TEST_ENVIRONMENT}")
+    list(APPEND properties ENVIRONMENT "${environment}")
   endif()
+  gtest_discover_tests(${T_NAME} TEST_PREFIX ${T_NAME}. DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
 endfunction()
 
 # The octave-cli options of every Octave run: no user start-up files, no

@@ -25,8 +25,10 @@
 #                         environment (MEXKIT_OCTAVE_PATH) and are never
 #                         pasted into Octave code; pass any other value the
 #                         same way (VAR=value in the environment, getenv in
-#                         CODE). Returns Octave's exit status, and fails a run
-#                         that exits 0 but printed a line starting "error:".
+#                         CODE). Returns Octave's exit status (124 when
+#                         MEXKIT_OCTAVE_TIMEOUT, in seconds, is set and ran
+#                         out), and fails a run that exits 0 but printed a
+#                         line starting "error:" (with that message).
 #   mexkit_octave_flags   prints the octave-cli options mexkit_octave uses
 
 MEXKIT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -60,12 +62,14 @@ mexkit_module_names() {
   mexkit_modules | cut -d' ' -f1
 }
 
+mexkit_octave_error_line="octave-cli exited 0 but printed a line starting 'error:'"
+
 mexkit_octave_flags() {
   echo --no-gui --norc --quiet --no-window-system --no-history
 }
 
 mexkit_octave() {
-  local dirs=() path errlog rc
+  local dirs=() path errlog rc limit=()
   while [ "${1:-}" = -p ]; do
     dirs+=("$2")
     shift 2
@@ -75,15 +79,16 @@ mexkit_octave() {
     return 2
   fi
   path=$(IFS=:; echo "${dirs[*]}")
+  [ -z "${MEXKIT_OCTAVE_TIMEOUT:-}" ] || limit=(timeout "$MEXKIT_OCTAVE_TIMEOUT")
   errlog=$(mktemp)
   # Standard error goes through tee (to be read afterwards), standard output
   # straight through.
-  { MEXKIT_OCTAVE_PATH=$path "${MEXKIT_OCTAVE_CLI:-octave-cli}" $(mexkit_octave_flags) \
+  { MEXKIT_OCTAVE_PATH=$path "${limit[@]}" "${MEXKIT_OCTAVE_CLI:-octave-cli}" $(mexkit_octave_flags) \
       --eval "addpath(getenv('MEXKIT_OCTAVE_PATH')); $1" 2>&1 1>&3 3>&- |
       tee "$errlog" >&2; } 3>&1
   rc=${PIPESTATUS[0]}
   if [ "$rc" -eq 0 ] && grep -q '^error:' "$errlog"; then
-    echo "mexkit_octave: octave-cli exited 0 but printed a line starting 'error:'" >&2
+    echo "mexkit_octave: $mexkit_octave_error_line" >&2
     rc=1
   fi
   rm -f "$errlog"
