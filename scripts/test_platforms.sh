@@ -86,8 +86,7 @@ suites() {
     return 1
   local skipped
   skipped=$(grep -c '<skipped' "$junit" || true)
-  echo "skipped tests: $skipped"
-  grep -B1 '<skipped' "$junit" | grep -o 'name="[^"]*"' | sed 's/^/  skipped: /' || true
+  echo "skipped tests: $skipped (named above under \"did not run\")"
   [ "${NO_SKIP:-0}" = 0 ] || [ "$skipped" -eq 0 ]
 }
 
