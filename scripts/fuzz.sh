@@ -18,11 +18,8 @@
 # scripts/test_reliability.sh runs. To read a finding:
 #   FUZZ_PRINT=1 <build>/reliability/fuzz_<module> <input>     (prints the call)
 set -uo pipefail
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'
-  exit 0
-fi
 source "$(dirname "$0")/lib.sh"
+mexkit_help "$@"
 root=$MEXKIT_ROOT
 seconds=${1:-20}
 build=${MEXKIT_FUZZ_BUILD:-$root/build-rel-fuzz}

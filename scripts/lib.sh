@@ -10,6 +10,9 @@
 #                   starts keep the same cap
 #
 # Functions:
+#   mexkit_help "$@"      when the first argument is --help or -h, prints the
+#                         calling script's opening comment (its usage) and
+#                         exits 0; otherwise does nothing
 #   mexkit_jobs [MAX]     prints MEXKIT_JOBS, or MAX when that is smaller
 #   step TEXT...          prints "==> [12s] TEXT": the time since the script
 #                         sourced this file, then what starts now
@@ -40,6 +43,14 @@ if ! [[ "${MEXKIT_JOBS:-}" =~ ^[1-9][0-9]*$ ]]; then
 fi
 export MEXKIT_JOBS
 mexkit_lib_started=$(date +%s)
+
+mexkit_help() {
+  case "${1:-}" in
+    --help|-h)
+      awk 'NR == 1 && /^#!/ { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$0"
+      exit 0 ;;
+  esac
+}
 
 mexkit_jobs() {
   if [ -n "${1:-}" ] && [ "$1" -lt "$MEXKIT_JOBS" ]; then

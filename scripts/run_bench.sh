@@ -8,11 +8,8 @@
 # Environment: MEXKIT_JOBS, the job cap (default: the number of cores; the
 # build uses at most 4, as the machines that run this are shared).
 set -euo pipefail
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
-  exit 0
-fi
 source "$(dirname "$0")/lib.sh"
+mexkit_help "$@"
 root=$MEXKIT_ROOT
 build=$root/build-bench
 jobs=$(mexkit_jobs 4)

@@ -15,11 +15,8 @@
 # Environment: MEXKIT_JOBS, the job cap for builds and tests (default: the
 # number of cores).
 set -euo pipefail
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
-  exit 0
-fi
 source "$(dirname "$0")/lib.sh"
+mexkit_help "$@"
 root=$MEXKIT_ROOT
 prefix=${1:-$root/build}
 jobs=$(mexkit_jobs)

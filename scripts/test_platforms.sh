@@ -22,11 +22,8 @@
 # Needs: g++-mingw-w64-x86-64-posix, wine64, g++-aarch64-linux-gnu, qemu-user,
 #        googletest (sources in /usr/src/googletest), cmake, jq.
 set -uo pipefail
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'
-  exit 0
-fi
 source "$(dirname "$0")/lib.sh"
+mexkit_help "$@"
 root=$MEXKIT_ROOT
 native=${1:-$root/build}
 win=$root/build-windows

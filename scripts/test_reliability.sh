@@ -14,11 +14,8 @@
 # Environment: MEXKIT_JOBS (job cap, default the number of cores),
 # MEXKIT_FUZZ_SECONDS.
 set -uo pipefail
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'
-  exit 0
-fi
 source "$(dirname "$0")/lib.sh"
+mexkit_help "$@"
 root=$MEXKIT_ROOT
 if [ $# -lt 1 ] || [ ! -f "$1/CMakeCache.txt" ]; then
   echo "usage: $0 <configured and built build-dir>" >&2

@@ -14,6 +14,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib.sh"
+mexkit_help "$@"
 die() { echo "pack: $*" >&2; exit 1; }
 
 [ $# -eq 2 ] || die "usage: pack.sh SOURCE OUTDIR"

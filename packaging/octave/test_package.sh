@@ -15,12 +15,9 @@
 # history file, and a run that ends well but prints "error:" fails.
 # Usage: test_package.sh WORKDIR [OCTAVE_CLI]
 set -euo pipefail
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
-  exit 0
-fi
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib.sh"
+mexkit_help "$@"
 root=$MEXKIT_ROOT
 [ $# -ge 1 ] || { echo "usage: test_package.sh WORKDIR [OCTAVE_CLI]" >&2; exit 2; }
 work=$1

@@ -8,11 +8,16 @@
 # and exits non-zero when any case crashed, timed out or ended wrongly.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib.sh"
+mexkit_help "$@"
+if [ $# -lt 3 ]; then
+  echo "usage: run_matrix.sh <octave-module-dir> <results-dir> <module>..." >&2
+  exit 2
+fi
 octdir=$1
 out=$2
 shift 2
 modules=("$@")
-source "$here/../../scripts/lib.sh"
 jobs=$(mexkit_jobs)
 rm -rf "$out"
 mkdir -p "$out/cases"

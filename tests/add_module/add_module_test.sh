@@ -21,11 +21,8 @@
 #               plug-ins of packMapStack are the originals compared with)
 #   TWIN-CHECK  the twin_plugin_check program of that build
 set -euo pipefail
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
-  exit 0
-fi
 source "$(dirname "$0")/../../scripts/lib.sh"
+mexkit_help "$@"
 root=$MEXKIT_ROOT
 [ $# -eq 3 ] || { echo "usage: add_module_test.sh WORKDIR BUILD-DIR TWIN-CHECK" >&2; exit 2; }
 work=$1
