@@ -124,10 +124,12 @@ if(WIN32)
 endif()
 
 # Tests of a cross build run through CMAKE_CROSSCOMPILING_EMULATOR (wine,
-# qemu-aarch64); wine keeps its state in a prefix inside the build folder.
-set(MEXKIT_TEST_ENVIRONMENT "")
-if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
-  set(MEXKIT_TEST_ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+# qemu-aarch64); wine keeps its state in a prefix inside the build folder. The
+# emulator command carries that setting, so that every run of a test program
+# has it: the tests, and the listing of a GoogleTest program's cases.
+if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine" AND NOT CMAKE_CROSSCOMPILING_EMULATOR MATCHES "WINEPREFIX=")
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+      ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
 
 # GoogleTest: the installed package for native builds; built from Debian's
@@ -305,14 +307,8 @@ function(mexkit_add_gtest)
     add_dependencies(${T_NAME} ${p}_standin)
   endforeach()
   mexkit_sanitize(${T_NAME})
-  set(properties LABELS standin)
-  if(MEXKIT_TEST_ENVIRONMENT)
-    # One property value holding a list: its separators escaped once more.
-    string(REPLACE ";" "\\;" environment "${MEXKIT_TEST_ENVIRONMENT}")
-    list(APPEND properties ENVIRONMENT "${environment}")
-  endif()
   gtest_discover_tests(${T_NAME} TEST_PREFIX ${T_NAME}. DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
+                       DISCOVERY_TIMEOUT 120 PROPERTIES LABELS standin)
 endfunction()
 
 # The octave-cli options of every Octave run: no user start-up files, no

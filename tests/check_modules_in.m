@@ -4,7 +4,7 @@ function check_modules_in(folder)
 % from FOLDER, and checks a known result of each of the six modules below.
   names = module_list();
   for p = strsplit(path(), pathsep())
-    if any(cellfun(@(n) ! isempty(dir(fullfile(p{1}, [n '.mex']))), names))
+    if any(cellfun(@(n) ~isempty(dir(fullfile(p{1}, [n '.mex']))), names))
       rmpath(p{1});
     end
   end
