@@ -28,7 +28,7 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 # pkg builds with as many jobs as nproc allows, which OMP_NUM_THREADS bounds.
-export OMP_NUM_THREADS=${OMP_NUM_THREADS:-2}
+export OMP_NUM_THREADS=${OMP_NUM_THREADS:-$(mexkit_jobs 2)}
 run_octave() {  # HOME, then mexkit_octave's arguments; XDG folders would bypass HOME
   local home=$1
   shift
