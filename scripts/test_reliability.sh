@@ -112,6 +112,7 @@ fi
 step "valgrind memcheck over the stand-in tests of $build (without *Large*)"
 # The test programs built in this tree, each once (a test run through a shell
 # script, such as a symbol check, is not a program of ours to check).
+command -v jq >/dev/null 2>&1 || echo "valgrind: jq is missing (Debian: jq, which scripts/install_deps.sh test installs)"
 ctest --test-dir "$build" -L standin --show-only=json-v1 2>/dev/null |
   jq -r --arg build "$build/" '.tests[].command[0] | select(startswith($build))' |
   sort -u >"$out/valgrind.list"

@@ -9,6 +9,8 @@ if [ "${1:-}" = --help ] || [ $# -ne 3 ]; then
   sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
   [ "${1:-}" = --help ]; exit
 fi
+command -v jq >/dev/null 2>&1 ||
+  { echo "check_exact_flags: jq is missing (Debian: jq, which scripts/install_deps.sh test installs)" >&2; exit 1; }
 db=$1/compile_commands.json
 src=$(cd "$2" && pwd)
 [ -f "$db" ] || { echo "no $db: configure with CMAKE_EXPORT_COMPILE_COMMANDS=ON" >&2; exit 1; }
