@@ -1,7 +1,8 @@
-function ok = build_modules(outdir, host)
-%BUILD_MODULES  Compile the six modules for the running host.
-%   BUILD_MODULES compiles pyramidReduce, packMapStack, localMaximaStats,
-%   normalizeColumns, pairwiseWeights and spreadAccumulate with the host's own
+function ok = build_modules(outdir, host, names)
+%BUILD_MODULES  Compile the modules for the running host.
+%   BUILD_MODULES compiles every module listed in modules.txt beside this
+%   file (pyramidReduce, packMapStack, localMaximaStats, normalizeColumns,
+%   pairwiseWeights and spreadAccumulate) with the host's own
 %   compiler front end (mkoctfile --mex in Octave, mex in MATLAB) into the
 %   folder 'toolbox' beside this file, copies each module's help file and
 %   Contents.m beside the binaries, and prints one line per module. Then
@@ -13,13 +14,16 @@ function ok = build_modules(outdir, host)
 %   host's front end whichever host runs; the default is the running host.
 %   The tests use it to run the MATLAB build inside Octave against a stand-in
 %   of mex (tests/mex_standin); a real build needs the running host's own.
+%   BUILD_MODULES(OUTDIR, HOST, NAMES), NAMES a cell array of module names,
+%   builds those modules only.
 %   OK = BUILD_MODULES(...) returns true when every module was built.
 %
 %   The modules are built with exact floating point (no contraction into
 %   fused multiply-add), as C++17, against the 32-bit compatible array API
 %   in MATLAB. In MATLAB the flags follow the C++ compiler that mex is set
 %   up with (mex -setup C++): Microsoft Visual C++ 2017 or later, MinGW-w64,
-%   GCC or Xcode's Clang.
+%   GCC or Xcode's Clang. The flags themselves are those of
+%   cmake/exact_flags.txt, which the CMake build reads too.
 %
 %   See also Contents.
   root = fileparts(mfilename('fullpath'));
@@ -36,12 +40,23 @@ function ok = build_modules(outdir, host)
   if ~ischar(host) || ~any(strcmp(host, {'Octave', 'MATLAB'}))
     error('build_modules:badHost', 'HOST must be ''Octave'' or ''MATLAB''.');
   end
-  modules = {'pyramidReduce',    'pyramid_reduce'; ...
-             'packMapStack',     'pack_map_stack'; ...
-             'localMaximaStats', 'local_maxima_stats'; ...
-             'normalizeColumns', 'normalize_columns'; ...
-             'pairwiseWeights',  'pairwise_weights'; ...
-             'spreadAccumulate', 'spread_accumulate'};
+  modules = readModules(fullfile(root, 'modules.txt'));
+  if nargin >= 3 && ~isempty(names)
+    if ischar(names)
+      names = {names};
+    end
+    if ~iscellstr(names)
+      error('build_modules:badNames', 'NAMES must be a cell array of module names.');
+    end
+    unknown = setdiff(names, modules(:, 1));
+    if ~isempty(unknown)
+      error('build_modules:unknownModule', ...
+            '%s is not a module; modules.txt lists %s.', unknown{1}, ...
+            strjoin(modules(:, 1)', ', '));
+    end
+    modules = modules(ismember(modules(:, 1), names), :);
+  end
+  flagsFile = fullfile(root, 'cmake', 'exact_flags.txt');
   hostdir = fullfile(root, 'host');
   shared = {fullfile(hostdir, 'cpu_dispatch.cpp')};
   if strcmp(host, 'Octave')
@@ -52,7 +67,7 @@ function ok = build_modules(outdir, host)
     % MATLAB's mex compiles and links its own version file, which defines
     % mexfilerequiredapiversion; a second definition would fail the link.
     config = mex.getCompilerConfigurations('C++', 'Selected');
-    flags = matlabFlags(config);
+    flags = matlabFlags(config, flagsFile);
     what = sprintf('%s (%s)', host, config.Name);
   end
   if ~exist(outdir, 'dir')
@@ -72,7 +87,7 @@ function ok = build_modules(outdir, host)
     sources = [sources, shared];
     includes = {['-I' hostdir], ['-I' dir_]};
     if strcmp(host, 'Octave')
-      [status, output] = buildOctave(name, sources, includes, outdir);
+      [status, output] = buildOctave(name, sources, includes, outdir, flagsFile);
     else
       [status, output] = buildMatlab(name, sources, includes, flags, outdir);
     end
@@ -91,9 +106,32 @@ function ok = build_modules(outdir, host)
   end
 end
 
-function [status, output] = buildOctave(name, sources, includes, outdir)
+function modules = readModules(file)
+% The lines of modules.txt, 'functionName folder' each (lines starting with
+% # are notes), as a two-column cell array.
+  text = fileread(file);
+  lines = regexp(text, '^[ \t]*([A-Za-z]\w*)[ \t]+(\w+)[ \t\r]*$', 'tokens', 'lineanchors');
+  if isempty(lines)
+    error('build_modules:noModules', '%s lists no module (lines ''functionName folder'').', file);
+  end
+  modules = reshape([lines{:}], 2, [])';
+end
+
+function flags = exactFlags(file, key)
+% The flags stored under KEY in cmake/exact_flags.txt ('key: flags' lines).
+  text = fileread(file);
+  found = regexp(text, ['^' key ':[ \t]*([^\r\n]*?)[ \t\r]*$'], 'tokens', 'lineanchors');
+  if numel(found) ~= 1
+    error('build_modules:noFlags', 'expected one line ''%s: ...'' in %s.', key, file);
+  end
+  flags = found{1}{1};
+end
+
+function [status, output] = buildOctave(name, sources, includes, outdir, flagsFile)
   old = getenv('CXXFLAGS');
-  setenv('CXXFLAGS', '-O2 -std=c++17 -ffp-contract=off -fno-fast-math -fvisibility=hidden');
+  setenv('CXXFLAGS', strjoin({exactFlags(flagsFile, 'octave_extra'), ...
+                              exactFlags(flagsFile, 'gnu_std'), ...
+                              exactFlags(flagsFile, 'gnu_exact')}, ' '));
   try
     [output, status] = mkoctfile('--mex', '-DMEXKIT_HOST_OCTAVE', includes{:}, ...
                                  '-o', fullfile(outdir, [name '.mex']), sources{:});
@@ -115,7 +153,7 @@ function [status, output] = buildMatlab(name, sources, includes, flags, outdir)
   end
 end
 
-function flags = matlabFlags(config)
+function flags = matlabFlags(config, flagsFile)
 % The mex variable assignments that make the compiler mex is set up with
 % build C++17 without contracting a multiplication and an addition into one
 % fused operation. Each compiler family reads its own variable: Microsoft
@@ -125,7 +163,7 @@ function flags = matlabFlags(config)
     error('build_modules:noCompiler', ...
           'mex has no C++ compiler set up; run mex -setup C++ and then build_modules again.');
   end
-  gnuFlags = '-std=c++17 -ffp-contract=off -fno-fast-math';
+  gnuFlags = [exactFlags(flagsFile, 'gnu_std') ' ' exactFlags(flagsFile, 'gnu_exact')];
   shortName = lower(config.ShortName);
   if strcmp(config.Manufacturer, 'Microsoft')
     % Visual C++: /std:c++17 exists from Visual Studio 2017 version 15.3.
@@ -142,11 +180,11 @@ function flags = matlabFlags(config)
             config.Name, config.Version);
     end
     if ~isempty(major) && major >= 17
-      fp = '/fp:precise';
+      fp = exactFlags(flagsFile, 'msvc_exact');
     else
-      fp = '/fp:strict';
+      fp = exactFlags(flagsFile, 'msvc_exact_before_2022');
     end
-    flags = {['COMPFLAGS=$COMPFLAGS /std:c++17 ' fp]};
+    flags = {['COMPFLAGS=$COMPFLAGS ' exactFlags(flagsFile, 'msvc_std') ' ' fp]};
   elseif strcmp(config.Manufacturer, 'GNU') && ~isempty(strfind(shortName, 'mingw'))
     % MinGW-w64: the GNU flags; hidden visibility means nothing for a
     % Windows DLL (exports are marked dllexport). -static links the GCC and

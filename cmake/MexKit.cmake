@@ -1,10 +1,87 @@
 # Building one module: its host-free computation, its plug-ins for each host
 # that is present, and its tests.
 
-set(MEXKIT_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(MEXKIT_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+# For the functions below, which other projects (reliability/standalone) call
+# from folders that do not see this one's variables.
+set_property(GLOBAL PROPERTY MEXKIT_ROOT ${MEXKIT_ROOT})
 set(MEXKIT_STANDIN_DIR ${CMAKE_BINARY_DIR}/standin)
 set(MEXKIT_OCTAVE_DIR ${CMAKE_BINARY_DIR}/octave)
 set(MEXKIT_MATLAB_DIR ${CMAKE_BINARY_DIR}/matlab)
+
+# mexkit_read_modules(<names-var> <folders-var>)
+# The modules listed in modules.txt at the root, the only list of them: two
+# lists of the same length, the function names and their folders.
+function(mexkit_read_modules names_var dirs_var)
+  get_property(root GLOBAL PROPERTY MEXKIT_ROOT)
+  set(file ${root}/modules.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(STRINGS ${file} lines)
+  set(names)
+  set(dirs)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*(#|$)")
+      continue()
+    endif()
+    if(NOT line MATCHES "^[ \t]*([A-Za-z][A-Za-z0-9_]*)[ \t]+([A-Za-z0-9_]+)[ \t]*$")
+      message(FATAL_ERROR "modules.txt: '${line}' is not 'functionName folder'")
+    endif()
+    list(APPEND names ${CMAKE_MATCH_1})
+    list(APPEND dirs ${CMAKE_MATCH_2})
+  endforeach()
+  if(NOT names)
+    message(FATAL_ERROR "modules.txt (${file}) lists no module")
+  endif()
+  set(${names_var} ${names} PARENT_SCOPE)
+  set(${dirs_var} ${dirs} PARENT_SCOPE)
+endfunction()
+
+# mexkit_exact_flags(<var> <key>)
+# The flags stored under <key> in cmake/exact_flags.txt, as a list; the same
+# file gives build_modules.m and the Octave package their flags.
+function(mexkit_exact_flags var key)
+  get_property(root GLOBAL PROPERTY MEXKIT_ROOT)
+  set(file ${root}/cmake/exact_flags.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(STRINGS ${file} lines REGEX "^${key}:")
+  list(LENGTH lines count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "cmake/exact_flags.txt: expected one '${key}: ...' line, found ${count}")
+  endif()
+  string(REGEX REPLACE "^${key}:[ \t]*" "" flags "${lines}")
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(${var} ${flags} PARENT_SCOPE)
+endfunction()
+
+# mexkit_flags: what every target of the project compiles with, linked by
+# each one (and passed on by mexkit_common, the stand-in libraries and the
+# test support): C++17, the warnings (as errors with MEXKIT_WERROR), exact
+# floating point, and MEXKIT_FORCE_REFERENCE when that is on.
+add_library(mexkit_flags INTERFACE)
+target_compile_features(mexkit_flags INTERFACE cxx_std_17)
+if(MSVC)
+  mexkit_exact_flags(_std msvc_std)
+  if(MSVC_VERSION LESS 1930)
+    mexkit_exact_flags(_exact msvc_exact_before_2022)
+  else()
+    mexkit_exact_flags(_exact msvc_exact)
+  endif()
+  set(_warnings /W4)
+  set(_werror /WX)
+else()
+  mexkit_exact_flags(_std gnu_std)
+  mexkit_exact_flags(_exact gnu_exact)
+  set(_warnings -Wall -Wextra)
+  set(_werror -Werror)
+endif()
+target_compile_options(mexkit_flags INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:${_std}> ${_exact} ${_warnings})
+if(MEXKIT_WERROR)
+  target_compile_options(mexkit_flags INTERFACE ${_werror})
+endif()
+if(MEXKIT_FORCE_REFERENCE)
+  target_compile_definitions(mexkit_flags INTERFACE MEXKIT_FORCE_REFERENCE)
+endif()
 
 # File suffix MATLAB expects of a plug-in on this platform. On macOS the
 # architecture is the one being built for: CMAKE_OSX_ARCHITECTURES when it
@@ -47,10 +124,12 @@ if(WIN32)
 endif()
 
 # Tests of a cross build run through CMAKE_CROSSCOMPILING_EMULATOR (wine,
-# qemu-aarch64); wine keeps its state in a prefix inside the build folder.
-set(MEXKIT_TEST_ENVIRONMENT "")
-if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
-  set(MEXKIT_TEST_ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+# qemu-aarch64); wine keeps its state in a prefix inside the build folder. The
+# emulator command carries that setting, so that every run of a test program
+# has it: the tests, and the listing of a GoogleTest program's cases.
+if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine" AND NOT CMAKE_CROSSCOMPILING_EMULATOR MATCHES "WINEPREFIX=")
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+      ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
 
 # GoogleTest: the installed package for native builds; built from Debian's
@@ -73,9 +152,6 @@ macro(mexkit_find_gtest)
       set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
       set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
       add_subdirectory(${MEXKIT_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-      # Not the project's code: its warnings are no errors here.
-      target_compile_options(gtest PRIVATE -Wno-error)
-      target_compile_options(gtest_main PRIVATE -Wno-error)
       if(NOT TARGET GTest::gtest)  # older sources name them gtest and gtest_main only
         add_library(GTest::gtest ALIAS gtest)
         add_library(GTest::gtest_main ALIAS gtest_main)
@@ -154,14 +230,14 @@ function(mexkit_add_module)
 
   add_library(${M_NAME}_core STATIC ${M_CORE})
   target_include_directories(${M_NAME}_core PUBLIC ${dir})
-  target_link_libraries(${M_NAME}_core PUBLIC mexkit_common)
+  target_link_libraries(${M_NAME}_core PUBLIC mexkit_common mexkit_flags)
   set_target_properties(${M_NAME}_core PROPERTIES CXX_VISIBILITY_PRESET hidden
                                                   VISIBILITY_INLINES_HIDDEN ON)
   mexkit_sanitize(${M_NAME}_core)
 
   if(TARGET mexkit_standin)
     add_library(${M_NAME}_standin MODULE ${M_GATEWAY} ${MEXKIT_HOST_SOURCES})
-    target_link_libraries(${M_NAME}_standin PRIVATE ${M_NAME}_core mexkit_standin)
+    target_link_libraries(${M_NAME}_standin PRIVATE ${M_NAME}_core mexkit_standin mexkit_flags)
     set_target_properties(${M_NAME}_standin PROPERTIES
         OUTPUT_NAME ${M_NAME} PREFIX "" SUFFIX ${MEXKIT_MEX_SUFFIX}
         LIBRARY_OUTPUT_DIRECTORY ${MEXKIT_STANDIN_DIR}
@@ -180,7 +256,8 @@ function(mexkit_add_module)
     target_include_directories(${M_NAME}_octave PRIVATE ${dir} ${MEXKIT_ROOT}/host)
     target_include_directories(${M_NAME}_octave SYSTEM PRIVATE ${MEXKIT_OCTAVE_INCLUDE})
     target_compile_definitions(${M_NAME}_octave PRIVATE MEXKIT_HOST_OCTAVE)
-    target_link_libraries(${M_NAME}_octave PRIVATE ${MEXKIT_OCTINTERP} ${MEXKIT_OCTAVELIB})
+    target_link_libraries(${M_NAME}_octave PRIVATE ${MEXKIT_OCTINTERP} ${MEXKIT_OCTAVELIB}
+                                                   mexkit_flags)
     set_target_properties(${M_NAME}_octave PROPERTIES
         OUTPUT_NAME ${M_NAME} PREFIX "" SUFFIX .mex
         LIBRARY_OUTPUT_DIRECTORY ${MEXKIT_OCTAVE_DIR}
@@ -197,7 +274,8 @@ function(mexkit_add_module)
     target_include_directories(${M_NAME}_matlab SYSTEM PRIVATE ${Matlab_INCLUDE_DIRS})
     target_compile_definitions(${M_NAME}_matlab PRIVATE
         MEXKIT_HOST_MATLAB MATLAB_MEX_FILE MX_COMPAT_32)
-    target_link_libraries(${M_NAME}_matlab PRIVATE ${Matlab_MEX_LIBRARY} ${Matlab_MX_LIBRARY})
+    target_link_libraries(${M_NAME}_matlab PRIVATE ${Matlab_MEX_LIBRARY} ${Matlab_MX_LIBRARY}
+                                                   mexkit_flags)
     set_target_properties(${M_NAME}_matlab PROPERTIES
         OUTPUT_NAME ${M_NAME} PREFIX "" SUFFIX .${Matlab_MEX_EXTENSION}
         LIBRARY_OUTPUT_DIRECTORY ${MEXKIT_MATLAB_DIR}
@@ -211,41 +289,57 @@ function(mexkit_add_module)
 endfunction()
 
 # mexkit_add_gtest(NAME test_x SOURCES ... LIBS ... [PLUGINS name ...])
-# A GoogleTest executable registered with CTest. PLUGINS are the modules whose
-# stand-in plug-ins the test loads: they are built first.
+# A GoogleTest executable; each of its test cases is a CTest test named
+# test_x.<Suite>.<Case>, labelled standin, and a case that calls GTEST_SKIP
+# is reported to CTest as skipped. The cases are listed when ctest runs
+# (through CMAKE_CROSSCOMPILING_EMULATOR in a cross build), not at build
+# time. PLUGINS are the modules whose stand-in plug-ins the test loads: they
+# are built first.
+include(GoogleTest)
 function(mexkit_add_gtest)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;PLUGINS" ${ARGN})
   if(NOT MEXKIT_TESTS OR NOT TARGET mexkit_standin)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} mexkit_testing GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} mexkit_testing GTest::gtest_main mexkit_flags)
   foreach(p IN LISTS T_PLUGINS)
     add_dependencies(${T_NAME} ${p}_standin)
   endforeach()
   mexkit_sanitize(${T_NAME})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES LABELS standin)
-  if(MEXKIT_TEST_ENVIRONMENT)
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${MEXKIT_TEST_ENVIRONMENT}")
-  endif()
+  gtest_discover_tests(${T_NAME} TEST_PREFIX ${T_NAME}. DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 120 PROPERTIES LABELS standin)
 endfunction()
 
-# mexkit_add_octave_test(NAME name SCRIPT file.m)
-# Runs a test script in a fresh octave-cli with the built Octave plug-ins and
-# the Octave test helpers on the path. A crash of Octave fails the test.
+# The octave-cli options of every Octave run: no user start-up files, no
+# window system, and no history file (without --no-history Octave 7 ends every
+# --eval run with an "error:" line when it cannot save its history).
+set(MEXKIT_OCTAVE_FLAGS --no-gui --norc --quiet --no-window-system --no-history)
+# A run that prints a line starting "error:" fails, whatever its exit status.
+set(MEXKIT_OCTAVE_FAIL_REGEX "(^|\n)error:")
+
+# mexkit_add_octave_test(NAME name SCRIPT file.m [ENVIRONMENT VAR=value ...])
+# Runs a test script in a fresh octave-cli with the built Octave plug-ins, the
+# Octave test helpers and the script's folder on the path (the folders reach
+# Octave through the environment, MEXKIT_OCTAVE_PATH). A crash of Octave, a
+# non-zero exit or a line starting "error:" fails the test.
 function(mexkit_add_octave_test)
-  cmake_parse_arguments(T "" "NAME;SCRIPT" "" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;SCRIPT" "ENVIRONMENT" ${ARGN})
   if(NOT MEXKIT_TESTS OR NOT MEXKIT_HAVE_OCTAVE)
     return()
   endif()
   get_filename_component(script_dir ${T_SCRIPT} DIRECTORY)
   get_filename_component(script_name ${T_SCRIPT} NAME_WE)
-  if(NOT IS_ABSOLUTE ${script_dir})
+  if(NOT IS_ABSOLUTE "${script_dir}")
     set(script_dir ${CMAKE_CURRENT_SOURCE_DIR}/${script_dir})
   endif()
   add_test(NAME ${T_NAME}
-           COMMAND ${MEXKIT_OCTAVE_CLI} --no-gui --norc --quiet --no-window-system --eval
-                   "addpath('${MEXKIT_OCTAVE_DIR}'); addpath('${MEXKIT_ROOT}/host/octave'); addpath('${script_dir}'); ${script_name}")
-  set_tests_properties(${T_NAME} PROPERTIES LABELS octave)
+           COMMAND ${MEXKIT_OCTAVE_CLI} ${MEXKIT_OCTAVE_FLAGS}
+                   --eval "addpath(getenv('MEXKIT_OCTAVE_PATH')); ${script_name}")
+  set(environment
+      "MEXKIT_OCTAVE_PATH=${MEXKIT_OCTAVE_DIR}:${MEXKIT_ROOT}/host/octave:${script_dir}"
+      ${T_ENVIRONMENT})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS octave
+      FAIL_REGULAR_EXPRESSION "${MEXKIT_OCTAVE_FAIL_REGEX}"
+      ENVIRONMENT "${environment}")
 endfunction()

@@ -3,6 +3,7 @@
 # plug-ins) for a bounded time, all targets at once.
 # Usage: scripts/fuzz.sh [seconds-per-target]      (default 20)
 # Environment:
+#   MEXKIT_JOBS         job cap of the build (default: the number of cores)
 #   MEXKIT_FUZZ_BUILD   build folder (default <repo>/build-rel-fuzz)
 #   MEXKIT_MODULES      module folders to build (default: every module)
 #   MEXKIT_FUZZ_MERGE=1 afterwards, merge inputs that add coverage into the
@@ -17,10 +18,12 @@
 # scripts/test_reliability.sh runs. To read a finding:
 #   FUZZ_PRINT=1 <build>/reliability/fuzz_<module> <input>     (prints the call)
 set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
+mexkit_help "$@"
+root=$MEXKIT_ROOT
 seconds=${1:-20}
 build=${MEXKIT_FUZZ_BUILD:-$root/build-rel-fuzz}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(mexkit_jobs)
 
 # clang with its libFuzzer and sanitizer runtimes (Debian: clang, libclang-rt-14-dev).
 have_fuzzer() {
@@ -43,7 +46,7 @@ if ! have_fuzzer; then
 fi
 
 mkdir -p "$build"
-echo "==> configure and build $build (clang, ASan + UBSan, libFuzzer)"
+step "configure and build $build (clang, ASan + UBSan, libFuzzer)"
 CC=clang CXX=clang++ cmake -S "$root/reliability/standalone" -B "$build" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEXKIT_WERROR=ON -DMEXKIT_SANITIZE=ON \
   -DMEXKIT_OCTAVE=OFF -DMEXKIT_RELIABILITY_FUZZ=ON "-DMEXKIT_MODULES=${MEXKIT_MODULES:-}" \
@@ -62,7 +65,7 @@ fi
 
 rm -rf "$build/fuzz-findings"
 mkdir -p "$build/fuzz-findings"
-echo "==> fuzzing ${targets[*]} for ${seconds} s each"
+step "fuzzing ${targets[*]} for ${seconds} s each"
 for m in "${targets[@]}"; do
   mkdir -p "$build/fuzz-work/$m" "$root/reliability/fuzz/corpus/$m"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=0 \

@@ -3,29 +3,31 @@
 # example: Octave), builds the benchmarks (Release) and runs both: the C++ benchmark of every
 # computation beside memcpy and a read-only stream, then each module in Octave
 # against the vectorised Octave code a user would write.
+# The build is the CMake preset bench (CMakePresets.json), in build-bench/.
 # Usage: scripts/run_bench.sh [extra Google Benchmark flags]
+# Environment: MEXKIT_JOBS, the job cap (default: the number of cores; the
+# build uses at most 4, as the machines that run this are shared).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
+mexkit_help "$@"
+root=$MEXKIT_ROOT
 build=$root/build-bench
-# At most four build jobs: the machines that run this are shared.
-jobs=$(nproc 2>/dev/null || echo 2)
-if [ "$jobs" -gt 4 ]; then jobs=4; fi
+jobs=$(mexkit_jobs 4)
 
 bash "$root/scripts/install_deps.sh" bench example
 
-echo "==> building benchmarks in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMEXKIT_BENCH=ON -DMEXKIT_TESTS=OFF >/dev/null
+step "building benchmarks in $build"
+cmake -S "$root" --preset bench >/dev/null
 cmake --build "$build" -j "$jobs"
 
-echo "==> C++ benchmark (single thread)"
+step "C++ benchmark (single thread)"
 "$build/bench/mexkit_bench" --benchmark_min_time=0.5 "$@"
 
-if [ ! -f "$build/octave/pyramidReduce.mex" ]; then
+first=$(mexkit_module_names | head -n 1)
+if [ ! -f "$build/octave/$first.mex" ]; then
   echo "run_bench: the Octave benchmark needs the Octave plug-ins in $build/octave" \
        "(Debian: octave liboctave-dev, which install_deps.sh example installs)" >&2
   exit 1
 fi
-echo "==> Octave benchmark"
-MEXKIT_BENCH_MODULES=$build/octave MEXKIT_BENCH_CODE=$root/bench/octave \
-  octave-cli --no-gui --norc --quiet --no-window-system --eval \
-  "addpath(getenv('MEXKIT_BENCH_MODULES')); addpath(getenv('MEXKIT_BENCH_CODE')); run_octave_bench();"
+step "Octave benchmark"
+mexkit_octave -p "$build/octave" -p "$root/bench/octave" "run_octave_bench();"

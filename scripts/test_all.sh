@@ -9,12 +9,17 @@
 #   4. the reliability suite;
 #   5. the platform runs (scripts/test_platforms.sh): Windows x86-64 under
 #      wine and Linux arm64 under qemu, compared with this build.
+# The builds are the CMake presets release and sanitize (CMakePresets.json),
+# the second run is the test preset reference.
 # Usage: scripts/test_all.sh [build-dir-prefix]   (default: build)
+# Environment: MEXKIT_JOBS, the job cap for builds and tests (default: the
+# number of cores).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
+mexkit_help "$@"
+root=$MEXKIT_ROOT
 prefix=${1:-$root/build}
-jobs=$(nproc 2>/dev/null || echo 2)
-step() { printf '\n==> %s\n' "$*"; }
+jobs=$(mexkit_jobs)
 
 bash "$root/scripts/install_deps.sh" test
 
@@ -27,23 +32,21 @@ if ! command -v octave-cli >/dev/null 2>&1; then
 fi
 
 step "configure and build $prefix (Release, -Werror)"
-cmake -S "$root" -B "$prefix" -DCMAKE_BUILD_TYPE=Release -DMEXKIT_WERROR=ON >/dev/null
+cmake -S "$root" --preset release -B "$prefix" >/dev/null
 cmake --build "$prefix" -j "$jobs"
 
 step "tests: computations, stand-in host and Octave"
-ctest --test-dir "$prefix" --output-on-failure -j "$jobs"
+(cd "$root" && ctest --preset release --test-dir "$prefix" -j "$jobs")
 
 step "tests again with the reference paths forced (MEXKIT_REFERENCE=1)"
-MEXKIT_REFERENCE=1 ctest --test-dir "$prefix" --output-on-failure -j "$jobs" -L standin
+(cd "$root" && ctest --preset reference --test-dir "$prefix" -j "$jobs")
 
 step "configure and build $prefix-sanitize (ASan + UBSan)"
-cmake -S "$root" -B "$prefix-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEXKIT_WERROR=ON \
-      -DMEXKIT_SANITIZE=ON -DMEXKIT_OCTAVE=OFF >/dev/null
+cmake -S "$root" --preset sanitize -B "$prefix-sanitize" >/dev/null
 cmake --build "$prefix-sanitize" -j "$jobs"
 
 step "tests under the sanitizers"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$prefix-sanitize" --output-on-failure -j "$jobs"
+(cd "$root" && ctest --preset sanitize --test-dir "$prefix-sanitize" -j "$jobs")
 
 if [ -f "$root/scripts/test_reliability.sh" ]; then
   step "reliability: bad-input matrix, fuzzing, valgrind, thread safety"

@@ -14,18 +14,22 @@
 #     without FMA.
 # One progress line per step, with its time; logs and result files go to
 # build-platforms/. Ends with "platforms: N passed, M failed".
+# The builds are the CMake presets windows and arm64 (CMakePresets.json).
 # Usage: scripts/test_platforms.sh [native-build-dir]   (default: build; it is
-#        configured here when it does not exist)
+#        configured here, preset release, when it does not exist)
+# Environment: MEXKIT_JOBS, the job cap (default: the number of cores; the
+#        builds and suites here use at most 4).
 # Needs: g++-mingw-w64-x86-64-posix, wine64, g++-aarch64-linux-gnu, qemu-user,
-#        googletest (sources in /usr/src/googletest), cmake.
+#        googletest (sources in /usr/src/googletest), cmake, jq.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
+mexkit_help "$@"
+root=$MEXKIT_ROOT
 native=${1:-$root/build}
 win=$root/build-windows
 arm=$root/build-arm64
 out=$root/build-platforms
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 4 ] && jobs=4
+jobs=$(mexkit_jobs 4)
 qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
 export WINEPREFIX=$win/wineprefix WINEDEBUG=-all
 mkdir -p "$out"
@@ -35,8 +39,8 @@ failed=0
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f s", b - a }'; }
 
-# step NAME COMMAND...: runs the command with its output in a log; counts it.
-step() {
+# check NAME COMMAND...: runs the command with its output in a log; counts it.
+check() {
   local name=$1 log start
   shift
   log=$out/$(echo "$name" | tr -c 'A-Za-z0-9\n' '_').log
@@ -65,20 +69,21 @@ done
 if grep -qw avx2 /proc/cpuinfo; then avx2=1; else avx2=0; fi
 if grep -qw fma /proc/cpuinfo; then fma=1; else fma=0; fi
 
-build() {  # dir toolchain
-  cmake -S "$root" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$2.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DMEXKIT_WERROR=ON && cmake --build "$1" -j "$jobs"
+build() {  # preset
+  cmake --preset "$1" -S "$root" && cmake --build "$root/build-$1" -j "$jobs"
 }
-# suites DIR [ctest options]: every test of the build; fails when one fails,
-# when none ran, or (with NO_SKIP=1) when a GoogleTest case skipped.
+# suites PRESET DIR [ctest options]: every test of the build (test preset
+# PRESET); fails when one fails, when none ran, or (with NO_SKIP=1) when a
+# test was skipped (GTEST_SKIP reaches CTest as a skip).
 suites() {
-  local dir=$1
-  shift
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" || return 1
+  local preset=$1 dir=$2 junit
+  shift 2
+  junit=$dir/Testing/suites-junit.xml
+  (cd "$root" && ctest --preset "$preset" --test-dir "$dir" -j "$jobs" --output-junit "$junit" "$@") ||
+    return 1
   local skipped
-  skipped=$(grep -cE '^\[  SKIPPED \] .* \([0-9]+ ms\)$' "$dir/Testing/Temporary/LastTest.log" || true)
-  echo "skipped test cases: $skipped"
-  grep -E '^\[  SKIPPED \] .* \([0-9]+ ms\)$' "$dir/Testing/Temporary/LastTest.log" || true
+  skipped=$(grep -c '<skipped' "$junit" || true)
+  echo "skipped tests: $skipped (named above under \"did not run\")"
   [ "${NO_SKIP:-0}" = 0 ] || [ "$skipped" -eq 0 ]
 }
 
@@ -95,53 +100,53 @@ create_prefix() {
 }
 
 # ---------------------------------------------------------------------------
-step "windows: configure and build (MinGW-w64)" build "$win" mingw-w64-x86_64
+check "windows: configure and build (MinGW-w64)" build windows
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  step "windows: create the wine prefix" create_prefix
+  check "windows: create the wine prefix" create_prefix
 fi
-step "windows: every suite, AVX2 paths" \
-  env MEXKIT_EXPECT_AVX2=$avx2 NO_SKIP=$avx2 bash -c "$(declare -f suites); suites '$win'"
-step "windows: stand-in suites, MEXKIT_REFERENCE=1" \
-  env MEXKIT_REFERENCE=1 bash -c "$(declare -f suites); suites '$win' -L standin"
+check "windows: every suite, AVX2 paths" \
+  env MEXKIT_EXPECT_AVX2=$avx2 NO_SKIP=$avx2 bash -c "$(declare -f suites); root='$root' jobs=$jobs suites windows '$win'"
+check "windows: stand-in suites, MEXKIT_REFERENCE=1" \
+  env MEXKIT_REFERENCE=1 bash -c "$(declare -f suites); root='$root' jobs=$jobs suites windows '$win' -L standin"
 
-step "arm64: configure and build" build "$arm" aarch64-linux-gnu
-step "arm64: every suite, portable paths (qemu)" \
-  env MEXKIT_EXPECT_AVX2=0 bash -c "$(declare -f suites); suites '$arm'"
+check "arm64: configure and build" build arm64
+check "arm64: every suite, portable paths (qemu)" \
+  env MEXKIT_EXPECT_AVX2=0 bash -c "$(declare -f suites); root='$root' jobs=$jobs suites arm64 '$arm'"
 
 # ---------------------------------------------------------------------------
 native_build() {
   if [ ! -f "$native/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release || return 1
+    cmake -S "$root" --preset release -B "$native" || return 1
   fi
   cmake --build "$native" -j "$jobs" --target worked_example log_bits
 }
-step "x86-64: build the worked example and log_bits ($native)" native_build
+check "x86-64: build the worked example and log_bits ($native)" native_build
 
 example=$native/example/worked_example
 ex=$out/example
 rm -rf "$ex"
-step "worked example: x86-64 AVX2 and reference, arm64 portable and reference" bash -c "
+check "worked example: x86-64 AVX2 and reference, arm64 portable and reference" bash -c "
   set -e
   '$example' '$ex/x86_64' && MEXKIT_REFERENCE=1 '$example' '$ex/x86_64-ref'
   ${qemu[*]} '$arm/example/worked_example' '$ex/arm64'
   MEXKIT_REFERENCE=1 ${qemu[*]} '$arm/example/worked_example' '$ex/arm64-ref'"
 for a in x86_64 x86_64-ref; do
   for b in arm64 arm64-ref; do
-    step "results file: $b = $a" "$example" --compare "$ex/$a/standin_results.bin" \
+    check "results file: $b = $a" "$example" --compare "$ex/$a/standin_results.bin" \
                                                       "$ex/$b/standin_results.bin"
   done
 done
-step "inputs file: arm64 = x86-64" cmp "$ex/x86_64/inputs.bin" "$ex/arm64/inputs.bin"
+check "inputs file: arm64 = x86-64" cmp "$ex/x86_64/inputs.bin" "$ex/arm64/inputs.bin"
 # The Windows build computes the example's inputs with MinGW-w64's own sin,
 # cos and exp; the modules are compared on the x86-64 inputs.
-step "worked example: windows on the x86-64 inputs, AVX2 and reference" bash -c "
+check "worked example: windows on the x86-64 inputs, AVX2 and reference" bash -c "
   set -e
   cd '$win'
   wine standin/worked_example.exe '$ex/windows' '$ex/x86_64/inputs.bin'
   MEXKIT_REFERENCE=1 wine standin/worked_example.exe '$ex/windows-ref' '$ex/x86_64/inputs.bin'
   wine standin/worked_example.exe '$ex/windows-own'"
 for b in windows windows-ref; do
-  step "results file: $b = x86_64" "$example" --compare "$ex/x86_64/standin_results.bin" \
+  check "results file: $b = x86_64" "$example" --compare "$ex/x86_64/standin_results.bin" \
                                                         "$ex/$b/standin_results.bin"
 done
 if [ -f "$ex/windows-own/inputs.bin" ]; then
@@ -159,7 +164,7 @@ fi
 # FMA, another without (reproduced with GLIBC_TUNABLES); arm64 has one.
 lb=$out/log
 mkdir -p "$lb"
-step "log: 8388608 logarithms on x86-64, x86-64 without FMA, arm64 and windows" bash -c "
+check "log: 8388608 logarithms on x86-64, x86-64 without FMA, arm64 and windows" bash -c "
   set -e
   '$native/host/tests/log_bits' write '$lb/x86_64.bin'
   GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA '$native/host/tests/log_bits' write '$lb/x86_64-nofma.bin'
@@ -167,9 +172,9 @@ step "log: 8388608 logarithms on x86-64, x86-64 without FMA, arm64 and windows" 
   cd '$win' && wine standin/log_bits.exe write '$lb/windows.bin'"
 compare_log() { "$native/host/tests/log_bits" compare "$lb/$1.bin" "$lb/$2.bin"; }
 if [ "$fma" = 1 ]; then
-  step "log: arm64 = x86-64 (glibc's FMA variant)" compare_log x86_64 arm64
+  check "log: arm64 = x86-64 (glibc's FMA variant)" compare_log x86_64 arm64
   differs() { ! compare_log "$@"; }
-  step "log: x86-64 without FMA differs from arm64" differs x86_64-nofma arm64
+  check "log: x86-64 without FMA differs from arm64" differs x86_64-nofma arm64
   for pair in "x86_64 arm64" "x86_64-nofma arm64" "x86_64 windows"; do
     note "log $pair: $(compare_log $pair)"
   done

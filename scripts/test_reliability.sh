@@ -11,25 +11,27 @@
 # Usage: scripts/test_reliability.sh <build-dir>
 # Its own builds go to <build-dir>-rel-fuzz and <build-dir>-rel-tsan. Ends with
 # "reliability: N passed, M failed" and a non-zero exit on any failure.
+# Environment: MEXKIT_JOBS (job cap, default the number of cores),
+# MEXKIT_FUZZ_SECONDS.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
+mexkit_help "$@"
+root=$MEXKIT_ROOT
 if [ $# -lt 1 ] || [ ! -f "$1/CMakeCache.txt" ]; then
   echo "usage: $0 <configured and built build-dir>" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(mexkit_jobs)
 out=$build-rel-results
 rm -rf "$out"
 mkdir -p "$out"
-started=$(date +%s)
 
 passed=0
 failed=0
 failures=()
 pass() { passed=$((passed + ${1:-1})); }
 fail() { failed=$((failed + ${2:-1})); failures+=("$1"); }
-step() { printf '\n==> [%ss] %s\n' "$(($(date +%s) - started))" "$*"; }
 
 # Tools a fresh Debian machine may lack, installed where that is possible
 # (scripts/fuzz.sh sees to clang and its libFuzzer runtime). Where it is not,
@@ -37,22 +39,16 @@ step() { printf '\n==> [%ss] %s\n' "$(($(date +%s) - started))" "$*"; }
 step "set-up"
 bash "$root/scripts/install_deps.sh" reliability || echo "reliability: set-up incomplete; continuing"
 
-# The modules this build has: the folders it was configured with (all when
-# none were named) that exist in the source tree.
-folders=(pyramid_reduce pack_map_stack local_maxima_stats normalize_columns pairwise_weights
-         spread_accumulate)
-names=(pyramidReduce packMapStack localMaximaStats normalizeColumns pairwiseWeights
-       spreadAccumulate)
+# The modules this build has: those of modules.txt whose folders it was
+# configured with (all when none were named).
 configured=$(sed -n 's/^MEXKIT_MODULES:[A-Z]*=//p' "$build/CMakeCache.txt")
 modules=()
 module_folders=()
-for i in "${!folders[@]}"; do
-  f=${folders[$i]}
-  [ -f "$root/$f/CMakeLists.txt" ] || continue
+while read -r name f; do
   if [ -n "$configured" ] && [[ ";$configured;" != *";$f;"* ]]; then continue; fi
-  modules+=("${names[$i]}")
+  modules+=("$name")
   module_folders+=("$f")
-done
+done < <(mexkit_modules)
 if [ ${#modules[@]} -eq 0 ]; then
   echo "reliability: no module in $build" >&2
   echo "reliability: 0 passed, 1 failed"
@@ -114,10 +110,12 @@ fi
 # code the smaller cases do not; they run natively and under ASan in the
 # other suites.
 step "valgrind memcheck over the stand-in tests of $build (without *Large*)"
-# The test programs built in this tree (a test run through a shell script,
-# such as a symbol check, is not a program of ours to check).
+# The test programs built in this tree, each once (a test run through a shell
+# script, such as a symbol check, is not a program of ours to check).
+command -v jq >/dev/null 2>&1 || echo "valgrind: jq is missing (Debian: jq, which scripts/install_deps.sh test installs)"
 ctest --test-dir "$build" -L standin --show-only=json-v1 2>/dev/null |
-  grep -A2 '"command" :' | grep -o '"/[^"]*"' | tr -d '"' | grep "^$build/" >"$out/valgrind.list"
+  jq -r --arg build "$build/" '.tests[].command[0] | select(startswith($build))' |
+  sort -u >"$out/valgrind.list"
 if [ ! -s "$out/valgrind.list" ]; then
   fail "valgrind: no stand-in test executables found in $build"
 else
@@ -198,7 +196,7 @@ for i in "${!modules[@]}"; do
   fi
 done
 
-step "done in $(($(date +%s) - started)) s"
+step "done"
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
 echo "reliability: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,10 +1,10 @@
 function check_modules_in(folder)
-% Calls every module from FOLDER, after taking every other folder that
-% provides the modules off the path, and checks a known result of each.
-  names = {'pyramidReduce', 'packMapStack', 'localMaximaStats', 'normalizeColumns', ...
-           'pairwiseWeights', 'spreadAccumulate'};
+% Calls every module of modules.txt from FOLDER, after taking every other
+% folder that provides one of them off the path, checks that each is taken
+% from FOLDER, and checks a known result of each of the six modules below.
+  names = module_list();
   for p = strsplit(path(), pathsep())
-    if ! isempty(dir(fullfile(p{1}, 'pyramidReduce.mex')))
+    if any(cellfun(@(n) ~isempty(dir(fullfile(p{1}, [n '.mex']))), names))
       rmpath(p{1});
     end
   end

@@ -19,8 +19,7 @@ addpath(standin);
 assert(strcmp(which('mex'), fullfile(standin, 'mex.m')), 'the stand-in mex is not first on the path');
 global MEX_STANDIN
 confirm_recursive_rmdir(false);
-names = {'pyramidReduce', 'packMapStack', 'localMaximaStats', 'normalizeColumns', ...
-         'pairwiseWeights', 'spreadAccumulate'};
+names = module_list();
 
 function text = shell(cmd)
   [status, text] = system(cmd);
@@ -121,7 +120,8 @@ for e = 1:rows(expected)
   out = tempname();
   printed = evalc('ok = build_modules(out, ''MATLAB'');');
   assert(! ok && numel(MEX_STANDIN.calls) == numel(names), ...
-         'expected six recorded calls for %s; build_modules printed:\n%s', expected{e, 1}, printed);
+         'expected %d recorded calls for %s; build_modules printed:\n%s', numel(names), ...
+         expected{e, 1}, printed);
   for k = 1:numel(names)
     vars = MEX_STANDIN.calls{k}.vars;
     assert(vars.(expected{e, 2}), expected{e, 3});

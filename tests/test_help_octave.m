@@ -24,8 +24,7 @@ function runExample(code__)
   eval(strjoin(code__, "\n"));
 end
 
-modules = {'pyramidReduce', 'packMapStack', 'localMaximaStats', 'normalizeColumns', ...
-           'pairwiseWeights', 'spreadAccumulate'};
+modules = module_list();
 required = struct('pyramidReduce', 'B = pyramidReduce(A)', ...
                   'localMaximaStats', '[m, n, s] = localMaximaStats(A, t)', ...
                   'pairwiseWeights', 'pairwiseWeights(v, W, R, mode)');

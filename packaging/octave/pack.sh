@@ -6,13 +6,15 @@
 # Everything comes from the tree itself:
 #   version      project(mexkit VERSION x.y.z ...) in CMakeLists.txt
 #   date         the heading "## [x.y.z] - YYYY-MM-DD" in CHANGELOG.md
-#   modules      MEXKIT_MODULE_DIRS in CMakeLists.txt, and the NAME of each
-#                folder's mexkit_add_module call
-#   flags        the Octave branch of build_modules.m (the same mkoctfile
-#                build, so the same exact floating-point flags)
+#   modules      modules.txt: "functionName folder" per line
+#   flags        cmake/exact_flags.txt, the file build_modules.m and CMake
+#                read too (octave_extra, gnu_std and gnu_exact: the same
+#                mkoctfile build as build_modules in Octave)
 # Contents.m must carry that version and date on its second line.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib.sh"
+mexkit_help "$@"
 die() { echo "pack: $*" >&2; exit 1; }
 
 [ $# -eq 2 ] || die "usage: pack.sh SOURCE OUTDIR"
@@ -32,14 +34,21 @@ found_line=$(sed -n 2p "$src/Contents.m")
 [ "$found_line" = "$contents_line" ] ||
   die "Contents.m line 2 is '$found_line'; expected '$contents_line' (CMakeLists.txt and CHANGELOG.md)"
 
-dirs=$(awk '/^set\(MEXKIT_MODULE_DIRS/ { on = 1; sub(/^set\(MEXKIT_MODULE_DIRS/, "") }
-            on { line = $0; done = sub(/\).*/, "", line); printf "%s ", line; if (done) exit }' \
-           "$src/CMakeLists.txt")
-[ -n "${dirs// /}" ] || die "no 'set(MEXKIT_MODULE_DIRS ...)' list in $src/CMakeLists.txt"
+[ -f "$src/modules.txt" ] || die "no modules.txt in $src"
+module_lines=$(mexkit_modules "$src/modules.txt") || die "modules.txt in $src lists no module"
 
-flags=$(sed -n "s/^ *setenv('CXXFLAGS', '\([^']*\)');.*/\1/p" "$src/build_modules.m")
-[ "$(printf '%s\n' "$flags" | grep -c .)" -eq 1 ] ||
-  die "expected one \"setenv('CXXFLAGS', '...')\" line (the Octave flags) in build_modules.m"
+# exact_flag KEY: the flags of the line "KEY: ..." of cmake/exact_flags.txt.
+exact_flag() {
+  local found
+  found=$(sed -n "s/^$1:[[:space:]]*//p" "$src/cmake/exact_flags.txt")
+  [ "$(printf '%s\n' "$found" | grep -c .)" -eq 1 ] ||
+    die "expected one line '$1: ...' in $src/cmake/exact_flags.txt"
+  printf '%s' "$found"
+}
+extra_flags=$(exact_flag octave_extra)
+std_flags=$(exact_flag gnu_std)
+exact_flags=$(exact_flag gnu_exact)
+flags="$extra_flags $std_flags $exact_flags"
 for required in -std=c++17 -ffp-contract=off -fno-fast-math; do
   case " $flags " in *" $required "*) ;; *) die "the Octave flags '$flags' lack $required" ;; esac
 done
@@ -54,16 +63,16 @@ modules=()
   printf 'MEXKIT_VERSION := %s\n' "$version"
   printf 'MEXKIT_CXXFLAGS := %s\n' "$flags"
 } > "$pkg/src/mexkit.mk"
-for dir in $dirs; do
-  name=$(sed -n 's/^mexkit_add_module(NAME \([A-Za-z0-9_]*\).*/\1/p' "$src/$dir/CMakeLists.txt")
-  [ -n "$name" ] || die "no 'mexkit_add_module(NAME ...)' in $src/$dir/CMakeLists.txt"
+while read -r name dir extra; do
+  [ -n "$dir" ] && [ -z "$extra" ] || die "modules.txt: '$name $dir $extra' is not 'functionName folder'"
+  [ -d "$src/$dir" ] || die "module $name: no folder $src/$dir"
   [ -f "$src/$dir/$name.m" ] || die "module $name has no help file $dir/$name.m"
   modules+=("$name")
   mkdir -p "$pkg/src/$dir"
   cp "$src/$dir"/*.cpp "$src/$dir"/*.h "$pkg/src/$dir/"
   cp "$src/$dir/$name.m" "$pkg/inst/"
   printf '%s_DIR := %s\n' "$name" "$dir" >> "$pkg/src/mexkit.mk"
-done
+done <<<"$module_lines"
 printf 'MEXKIT_MODULES := %s\n' "${modules[*]}" >> "$pkg/src/mexkit.mk"
 cp "$src"/host/*.h "$src"/host/*.cpp "$pkg/src/host/"
 cp "$here/Makefile" "$pkg/src/Makefile"

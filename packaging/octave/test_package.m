@@ -1,6 +1,6 @@
 % The Octave package as a user meets it. Called by test_package.sh with HOME
 % pointed at an empty folder:
-%   octave-cli --eval "test_package(tarball, version, testsdir)"
+%   test_package(tarball, version, testsdir)
 % Installs the tarball with pkg install -local, loads the package, checks that
 % every module resolves to its built MEX file with its help beside it, runs
 % every module's %! tests, the help examples (tests/test_help_octave.m) and

@@ -11,27 +11,30 @@
 #      compiler's message reaches the user;
 #   4. runs the package's make with a mkoctfile that does not exist and checks
 #      for a one-line reason.
+# Every Octave run here goes through mexkit_octave (scripts/lib.sh): no
+# history file, and a run that ends well but prints "error:" fails.
 # Usage: test_package.sh WORKDIR [OCTAVE_CLI]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+source "$here/../../scripts/lib.sh"
+mexkit_help "$@"
+root=$MEXKIT_ROOT
 [ $# -ge 1 ] || { echo "usage: test_package.sh WORKDIR [OCTAVE_CLI]" >&2; exit 2; }
 work=$1
-octave=${2:-octave-cli}
+export MEXKIT_OCTAVE_CLI=${2:-octave-cli}
 fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { printf '\n== %s\n' "$*"; }
 
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 # pkg builds with as many jobs as nproc allows, which OMP_NUM_THREADS bounds.
-export OMP_NUM_THREADS=${OMP_NUM_THREADS:-2}
-run_octave() {  # HOME, then octave arguments; XDG folders would bypass HOME
+export OMP_NUM_THREADS=${OMP_NUM_THREADS:-$(mexkit_jobs 2)}
+run_octave() {  # HOME, then mexkit_octave's arguments; XDG folders would bypass HOME
   local home=$1
   shift
   mkdir -p "$home"
-  (cd "$home" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u OCTAVE_HOME \
-     HOME="$home" "$octave" --no-gui --norc --quiet --no-window-system "$@")
+  (cd "$home" && unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME OCTAVE_HOME &&
+     HOME="$home" mexkit_octave "$@")
 }
 
 step "pack the working tree"
@@ -55,9 +58,11 @@ echo "layout: DESCRIPTION, COPYING, INDEX, NEWS, src/Makefile, inst/ with $(echo
 
 step "pkg install, load, test, unload, uninstall (HOME=$work/home)"
 # Every pkg call here is -local; the global package list must stay as it is.
-global_list=$(run_octave "$work/home-query" --eval "disp (pkg ('global_list'))")
+global_list=$(run_octave "$work/home-query" "disp (pkg ('global_list'))")
 global_before=$(cat "$global_list" 2>/dev/null | md5sum)
-run_octave "$work/home" --eval "addpath('$here'); test_package('$tarball', '$version', '$root/tests')" ||
+MEXKIT_PKG_TARBALL=$tarball MEXKIT_PKG_VERSION=$version MEXKIT_PKG_TESTS=$root/tests \
+  run_octave "$work/home" -p "$here" \
+    "test_package(getenv('MEXKIT_PKG_TARBALL'), getenv('MEXKIT_PKG_VERSION'), getenv('MEXKIT_PKG_TESTS'))" ||
   fail "the package test in Octave failed"
 left=$(find "$work/home" -iname '*mexkit*')
 [ -z "$left" ] || fail "pkg uninstall left: $left"
@@ -76,7 +81,8 @@ dir=$(sed -n "s/^${first}_DIR := //p" "$work/broken/mexkit/src/mexkit.mk")
 source_file=$(ls "$work/broken/mexkit/src/$dir"/*.cpp | head -n 1)
 sed -i '1i #error this line stops the build on purpose' "$source_file"
 tar -czf "$work/broken.tar.gz" -C "$work/broken" mexkit
-if run_octave "$work/home-broken" --eval "pkg install -local '$work/broken.tar.gz'" \
+if MEXKIT_PKG_TARBALL=$work/broken.tar.gz \
+   run_octave "$work/home-broken" "pkg('install', '-local', getenv('MEXKIT_PKG_TARBALL'))" \
      > "$work/broken.log" 2>&1; then
   fail "pkg install of a package that does not compile succeeded"
 fi

@@ -8,17 +8,23 @@
 # and exits non-zero when any case crashed, timed out or ended wrongly.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib.sh"
+mexkit_help "$@"
+if [ $# -lt 3 ]; then
+  echo "usage: run_matrix.sh <octave-module-dir> <results-dir> <module>..." >&2
+  exit 2
+fi
 octdir=$1
 out=$2
 shift 2
 modules=("$@")
-jobs=${MEXKIT_JOBS:-$(nproc 2>/dev/null || echo 2)}
-octave=(octave-cli --no-gui --norc --quiet --no-window-system)
+jobs=$(mexkit_jobs)
 rm -rf "$out"
 mkdir -p "$out/cases"
 
-list=$(printf "'%s'," "${modules[@]}")
-if ! "${octave[@]}" --eval "addpath('$octdir'); addpath('$here'); rel_count_cases({${list%,}})" \
+# Folders and module names reach Octave through the environment.
+if ! MEXKIT_CASE_MODULES="${modules[*]}" mexkit_octave -p "$octdir" -p "$here" \
+     "rel_count_cases(strsplit(getenv('MEXKIT_CASE_MODULES'), ' '))" \
      >"$out/case_counts" 2>"$out/case_counts.err"; then
   echo "cannot list the cases:" >&2
   cat "$out/case_counts.err" >&2
@@ -33,8 +39,10 @@ done <"$out/case_counts" >"$out/jobs"
 export octdir here out
 run_one() {
   local module=$1 index=$2 log="$out/cases/$1.$2"
-  timeout 120 octave-cli --no-gui --norc --quiet --no-window-system \
-    --eval "addpath('$octdir'); addpath('$here'); rel_run_case('$module', $index)" \
+  source "$here/../../scripts/lib.sh"
+  MEXKIT_OCTAVE_TIMEOUT=120 MEXKIT_CASE_MODULE=$module MEXKIT_CASE_INDEX=$index \
+    mexkit_octave -p "$octdir" -p "$here" \
+    "rel_run_case(getenv('MEXKIT_CASE_MODULE'), str2double(getenv('MEXKIT_CASE_INDEX')))" \
     >"$log.out" 2>"$log.err"
   echo $? >"$log.rc"
 }
@@ -54,7 +62,11 @@ while read -r module index; do
     case "$rc" in
       124) what="TIMEOUT (no answer in 120 s)" ;;
       13[0-9]|1[4-9][0-9]) what="CRASH (signal $((rc - 128)))" ;;
-      1) what="ERROR (Octave exited with status 1 before the outcome line)" ;;
+      1) if grep -qF "$mexkit_octave_error_line" "$log.err"; then
+           what="ERROR (a line starting 'error:' in a run that ended well)"
+         else
+           what="ERROR (Octave exited with status 1 before the outcome line)"
+         fi ;;
       *) what="CRASH (exit status $rc, no outcome line)" ;;
     esac
     name=$(grep -m1 '^@@name|' "$log.out" 2>/dev/null | cut -d'|' -f2)

@@ -1,0 +1,107 @@
+# Shell functions shared by the project's scripts. Source it, do not run it:
+#   source "$(dirname "$0")/lib.sh"          (from scripts/)
+# It sets no shell options of its own (each script keeps its set -e/-u/-o).
+#
+# Variables it sets:
+#   MEXKIT_ROOT     the repository root (the folder above this file)
+#   MEXKIT_JOBS     the job cap for builds, ctest and parallel runs: kept
+#                   when the caller set it (a positive whole number), else
+#                   the number of cores; exported, so the scripts a script
+#                   starts keep the same cap
+#
+# Functions:
+#   mexkit_help "$@"      when the first argument is --help or -h, prints the
+#                         calling script's opening comment (its usage) and
+#                         exits 0; otherwise does nothing
+#   mexkit_jobs [MAX]     prints MEXKIT_JOBS, or MAX when that is smaller
+#   step TEXT...          prints "==> [12s] TEXT": the time since the script
+#                         sourced this file, then what starts now
+#   mexkit_modules [FILE] prints modules.txt (or FILE, another tree's) without
+#                         its notes: one "functionName folder" line per module;
+#                         fails when it lists none
+#   mexkit_module_names   prints the function names, one a line
+#   mexkit_octave [-p DIR]... CODE
+#                         runs CODE in a fresh octave-cli (MEXKIT_OCTAVE_CLI
+#                         when set) without a user's start-up files and
+#                         without a history file, with every DIR put on the
+#                         path first. The folders reach Octave through the
+#                         environment (MEXKIT_OCTAVE_PATH) and are never
+#                         pasted into Octave code; pass any other value the
+#                         same way (VAR=value in the environment, getenv in
+#                         CODE). Returns Octave's exit status (124 when
+#                         MEXKIT_OCTAVE_TIMEOUT, in seconds, is set and ran
+#                         out), and fails a run that exits 0 but printed a
+#                         line starting "error:" (with that message).
+#   mexkit_octave_flags   prints the octave-cli options mexkit_octave uses
+
+MEXKIT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if ! [[ "${MEXKIT_JOBS:-}" =~ ^[1-9][0-9]*$ ]]; then
+  if [ -n "${MEXKIT_JOBS:-}" ]; then
+    echo "note: MEXKIT_JOBS='$MEXKIT_JOBS' is not a positive whole number; using the core count" >&2
+  fi
+  MEXKIT_JOBS=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+fi
+export MEXKIT_JOBS
+mexkit_lib_started=$(date +%s)
+
+mexkit_help() {
+  case "${1:-}" in
+    --help|-h)
+      awk 'NR == 1 && /^#!/ { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$0"
+      exit 0 ;;
+  esac
+}
+
+mexkit_jobs() {
+  if [ -n "${1:-}" ] && [ "$1" -lt "$MEXKIT_JOBS" ]; then
+    echo "$1"
+  else
+    echo "$MEXKIT_JOBS"
+  fi
+}
+
+step() {
+  printf '\n==> [%ss] %s\n' "$(($(date +%s) - mexkit_lib_started))" "$*"
+}
+
+mexkit_modules() {
+  sed -e 's/#.*//' -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' -e 's/[[:space:]][[:space:]]*/ /' \
+      "${1:-$MEXKIT_ROOT/modules.txt}" | grep -v '^$'
+}
+
+mexkit_module_names() {
+  mexkit_modules | cut -d' ' -f1
+}
+
+mexkit_octave_error_line="octave-cli exited 0 but printed a line starting 'error:'"
+
+mexkit_octave_flags() {
+  echo --no-gui --norc --quiet --no-window-system --no-history
+}
+
+mexkit_octave() {
+  local dirs=() path errlog rc limit=()
+  while [ "${1:-}" = -p ]; do
+    dirs+=("$2")
+    shift 2
+  done
+  if [ $# -ne 1 ]; then
+    echo "mexkit_octave: usage: mexkit_octave [-p DIR]... CODE" >&2
+    return 2
+  fi
+  path=$(IFS=:; echo "${dirs[*]}")
+  [ -z "${MEXKIT_OCTAVE_TIMEOUT:-}" ] || limit=(timeout "$MEXKIT_OCTAVE_TIMEOUT")
+  errlog=$(mktemp)
+  # Standard error goes through tee (to be read afterwards), standard output
+  # straight through.
+  { MEXKIT_OCTAVE_PATH=$path "${limit[@]}" "${MEXKIT_OCTAVE_CLI:-octave-cli}" $(mexkit_octave_flags) \
+      --eval "addpath(getenv('MEXKIT_OCTAVE_PATH')); $1" 2>&1 1>&3 3>&- |
+      tee "$errlog" >&2; } 3>&1
+  rc=${PIPESTATUS[0]}
+  if [ "$rc" -eq 0 ] && grep -q '^error:' "$errlog"; then
+    echo "mexkit_octave: $mexkit_octave_error_line" >&2
+    rc=1
+  fi
+  rm -f "$errlog"
+  return "$rc"
+}
