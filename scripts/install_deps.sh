@@ -3,7 +3,7 @@
 # they are missing. Used by scripts/run_example.sh, scripts/test_all.sh,
 # .ci/run and the reliability scripts; it can also be run by hand.
 # Usage: scripts/install_deps.sh GROUP...
-#   example      what scripts/run_example.sh needs: compilers, CMake, libpng,
+#   example      what scripts/run_example.sh needs: compilers, CMake,
 #                Octave with its MEX headers and its parallel package, and
 #                gnuplot with the fonts Octave needs to print the figure
 #   test         what scripts/test_all.sh needs: the example group, GoogleTest,
@@ -44,7 +44,7 @@ esac
 group_packages() {
   case $1 in
     example)
-      echo cmake g++ make libpng-dev octave 'octave-dev|liboctave-dev' octave-parallel \
+      echo cmake g++ make octave 'octave-dev|liboctave-dev' octave-parallel \
            gnuplot-nox fonts-freefont-otf
       ;;
     fuzz) echo clang 'libclang-rt-dev|libclang-rt-@CLANG@-dev' ;;
