@@ -40,10 +40,7 @@ function r = worked_example_pipeline(picture, W, t)
 
   v = levels{5}(:);
   n = numel(v);
-  A = zeros(n);
-  A(1) = A(1);                  % a private array: A is written in place
-  pairwiseWeights(v, W, A, 4);
-  normalizeColumns(A);
+  A = normalizeColumns(pairwiseWeights(v, W, zeros(n), 4));
 
   T = zeros(n, 5);
   for i = 1:n

@@ -71,8 +71,7 @@
 %
 %   Example:
 %     A = peaks(8) + 7;                % a smooth, positive 8 x 8 picture
-%     B = A;  B(1) = B(1);             % a private copy: B is written in place
-%     normalizeColumns(B);
+%     B = normalizeColumns(A);         % a new array; A is not touched
 %     max(abs(sum(B) - 1)) < 1e-15     % true: every column sums to 1
 %     isequal(A, peaks(8) + 7)         % true: A is kept
 %

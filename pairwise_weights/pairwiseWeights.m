@@ -83,8 +83,7 @@
 %     P = pyramidReduce(peaks(24));    % a 12 x 12 pyramid level
 %     v = P(:);                        % its 144 pixels
 %     n = numel(v);
-%     R = zeros(n);
-%     pairwiseWeights(v, ones(n), R, 2);   % R(r, c) = |v(r) - v(c)|, in place
+%     R = pairwiseWeights(v, ones(n), zeros(n), 2);   % R(r, c) = |v(r) - v(c)|
 %     isequal(R, abs(v - v'))          % true
 %
 %   See also abs, log, normalizeColumns.
