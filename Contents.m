@@ -10,8 +10,8 @@
 %   spreadAccumulate - Split values into equal shares over target positions and sum them.
 %
 % Weights and normalisation
-%   normalizeColumns - Divide every column by its sum, in place.
-%   pairwiseWeights  - Combine base weights with every pair of values, in place.
+%   normalizeColumns - Divide every column by its sum.
+%   pairwiseWeights  - Combine base weights with every pair of values.
 %
 % Compiling without the Octave package (build_modules)
 %   build_modules    - Compile the modules for the running host.

@@ -83,7 +83,8 @@ cp "$src/LICENSE" "$pkg/COPYING"
 cp "$src/CHANGELOG.md" "$pkg/NEWS"
 # The INDEX groups the functions by purpose as Contents.m does: a heading line
 # "% Heading" starts a group, and its "%   name - summary" lines that name a
-# module belong to it. Every module must be in exactly one group.
+# module belong to it. A module Contents.m does not list yet (a new one) goes
+# under "Other functions"; one listed twice is an error.
 index=$(awk -v modules=" ${modules[*]} " '
   NR <= 2 { next }
   /^% [^ ]/ { heading = substr($0, 3); next }
@@ -97,12 +98,18 @@ index=$(awk -v modules=" ${modules[*]} " '
   }
   END {
     n = split(modules, all, " ")
-    for (i = 1; i <= n; i++) if (count[all[i]] != 1) {
-      print "Contents.m lists module " all[i] " " (count[all[i]] + 0) " times; expected once, under a heading" > "/dev/stderr"
-      bad = 1
+    for (i = 1; i <= n; i++) {
+      if (count[all[i]] > 1) {
+        print "Contents.m lists module " all[i] " " count[all[i]] " times; expected once, under a heading" > "/dev/stderr"
+        bad = 1
+      } else if (count[all[i]] == 0) {
+        print "pack: note: Contents.m does not list " all[i] "; INDEX puts it under \"Other functions\"" > "/dev/stderr"
+        other = other "\n " all[i]
+      }
     }
     if (bad) exit 1
     for (g = 1; g <= groups; g++) print order[g] list[order[g]]
+    if (other != "") print "Other functions" other
   }' "$src/Contents.m") || die "cannot group the modules for INDEX by the headings of Contents.m (reason above)"
 {
   echo "mexkit >> Fast, exact numeric MEX modules"
