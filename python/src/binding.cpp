@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -75,43 +76,58 @@ void describe(const py::array& a, mxArray_tag& array) {
 
 using FortranDoubles = py::array_t<double, py::array::f_style | py::array::forcecast>;
 
-py::object call(size_t index, int nlhs, const py::tuple& args) {
-    if (index >= kModuleCount) throw py::index_error("no module with that index");
-    const size_t nrhs = args.size();
+// The arguments of one call: NumPy arrays kept alive and their descriptions.
+struct Arguments {
     std::vector<py::array> keep;  // the buffers the arguments point into
-    keep.reserve(nrhs);
-    std::vector<mxArray_tag> arrays(nrhs);
-    std::vector<const mxArray*> prhs(nrhs);
+    std::vector<mxArray_tag> arrays;
+    std::vector<const mxArray*> prhs;
+};
+
+void prepare(const py::tuple& args, Arguments& a) {
+    const size_t nrhs = args.size();
+    a.keep.reserve(nrhs);
+    a.arrays.resize(nrhs);
+    a.prhs.resize(nrhs);
     for (size_t i = 0; i < nrhs; ++i) {
         py::handle object = args[i];
         if (!py::isinstance<py::array>(object)) {
             throw py::type_error("mexkit._core.call takes NumPy arrays only");
         }
-        py::array a = py::reinterpret_borrow<py::array>(object);
-        mxArray_tag& array = arrays[i];
-        array.className = className(a.dtype(), array.isDouble, array.complex);
-        if (array.isDouble && !array.complex) {
+        py::array array = py::reinterpret_borrow<py::array>(object);
+        mxArray_tag& described = a.arrays[i];
+        described.className = className(array.dtype(), described.isDouble, described.complex);
+        if (described.isDouble && !described.complex) {
             // Native float64 in Fortran order is used as it is; any other
             // layout or byte order is copied once into one.
-            if (!py::isinstance<py::array_t<double>>(a) ||
-                !(a.flags() & py::array::f_style)) {
-                a = FortranDoubles::ensure(a);
-                if (!a) throw py::error_already_set();
+            if (!py::isinstance<py::array_t<double>>(array) ||
+                !(array.flags() & py::array::f_style)) {
+                array = FortranDoubles::ensure(array);
+                if (!array) throw py::error_already_set();
             }
-            array.data = static_cast<double*>(a.mutable_data());
+            described.data = static_cast<double*>(array.mutable_data());
         }
-        describe(a, array);
-        keep.push_back(a);
-        prhs[i] = &array;
+        describe(array, described);
+        a.keep.push_back(array);
+        a.prhs[i] = &described;
     }
+}
 
+const Module& module(size_t index) {
+    if (index >= kModuleCount) throw py::index_error("no module with that index");
+    return kModules[index];
+}
+
+py::object call(size_t index, int nlhs, const py::tuple& args) {
+    const Module& m = module(index);
+    Arguments a;
+    prepare(args, a);
     std::vector<mexkit_python::Result> results;
     bool failed = false;
     mexkit_python::GatewayError error;
     {
         py::gil_scoped_release release;
         try {
-            results = mexkit_python::callGateway(kModules[index].entry, nlhs, prhs);
+            results = mexkit_python::callGateway(m.entry, nlhs, a.prhs);
         } catch (const mexkit_python::GatewayError& e) {
             failed = true;
             error = e;
@@ -122,6 +138,13 @@ py::object call(size_t index, int nlhs, const py::tuple& args) {
         throw py::error_already_set();
     }
 
+    // Whatever has not been handed to NumPy when something below throws.
+    struct FreeLeft {
+        std::vector<mexkit_python::Result>& results;
+        ~FreeLeft() {
+            for (auto& r : results) std::free(r.data);
+        }
+    } freeLeft{results};
     py::tuple out(results.size());
     for (size_t i = 0; i < results.size(); ++i) {
         mexkit_python::Result& r = results[i];
@@ -130,8 +153,8 @@ py::object call(size_t index, int nlhs, const py::tuple& args) {
             continue;
         }
         double* data = r.data;
-        r.data = nullptr;
         py::capsule owner(data, [](void* p) { std::free(p); });
+        r.data = nullptr;  // the capsule owns it now
         const py::ssize_t rows = static_cast<py::ssize_t>(r.dims[0]);
         py::ssize_t columns = 1;
         for (size_t d = 1; d < r.dims.size(); ++d) columns *= static_cast<py::ssize_t>(r.dims[d]);
@@ -139,6 +162,35 @@ py::object call(size_t index, int nlhs, const py::tuple& args) {
         out[i] = py::array_t<double>({rows, columns}, {item, item * rows}, data, owner);
     }
     return std::move(out);
+}
+
+// Seconds per call of the gateway from C++ (no Python in the loop), repeats
+// times; the results are freed after each call. For bench.py.
+py::list timeCall(size_t index, int nlhs, const py::tuple& args, int repeats) {
+    const Module& m = module(index);
+    Arguments a;
+    prepare(args, a);
+    std::vector<double> seconds;
+    bool failed = false;
+    {
+        py::gil_scoped_release release;
+        for (int r = 0; r < repeats && !failed; ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                std::vector<mexkit_python::Result> results =
+                    mexkit_python::callGateway(m.entry, nlhs, a.prhs);
+                for (auto& result : results) std::free(result.data);
+            } catch (const mexkit_python::GatewayError&) {
+                failed = true;
+            }
+            const auto stop = std::chrono::steady_clock::now();
+            seconds.push_back(std::chrono::duration<double>(stop - start).count());
+        }
+    }
+    if (failed) throw py::value_error("the timed call raised an error");
+    py::list out;
+    for (double s : seconds) out.append(s);
+    return out;
 }
 
 }  // namespace
@@ -153,4 +205,8 @@ PYBIND11_MODULE(_core, m) {
     m.def("call", &call, py::arg("index"), py::arg("nlhs"), py::arg("args"),
           "call(index, nlhs, args) -> tuple: the gateway of modules[index] on the arrays "
           "args with nlhs outputs. In-place modules write into their arguments.");
+    m.def("time_call", &timeCall, py::arg("index"), py::arg("nlhs"), py::arg("args"),
+          py::arg("repeats"),
+          "time_call(index, nlhs, args, repeats) -> list: seconds per call of the gateway "
+          "from C++, without Python in the loop (for bench.py).");
 }
