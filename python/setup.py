@@ -25,6 +25,7 @@ class BuildWithGeneratedSources(build_ext):
 
 setup(
     version=mexkit_build.version(),
+    packages=["mexkit"],
     ext_modules=[Pybind11Extension("mexkit._core", ["src/binding.cpp"],
                                    extra_compile_args=mexkit_build.FLAGS)],
     cmdclass={"build_ext": BuildWithGeneratedSources},

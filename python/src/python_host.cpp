@@ -7,8 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unordered_set>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -21,6 +26,25 @@ thread_local CallContext* t_call = nullptr;
 
 [[noreturn]] void raise(const char* id, const char* message) {
     throw mexkit_python::GatewayError{id, message};
+}
+
+// Zeroed memory for a result of count doubles, released with std::free. Large
+// blocks are aligned to 2 MiB and asked to live on transparent huge pages,
+// as NumPy asks for its own arrays: a fresh 32 MiB result then costs 16 page
+// faults instead of 8192.
+double* zeroedDoubles(size_t count) {
+    const size_t bytes = (count == 0 ? 1 : count) * sizeof(double);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kHuge = size_t(1) << 21;
+    if (bytes >= 2 * kHuge) {
+        void* block = nullptr;
+        if (posix_memalign(&block, kHuge, bytes) != 0) return nullptr;
+        madvise(block, bytes & ~(kHuge - 1), MADV_HUGEPAGE);  // a hint: failure is harmless
+        std::memset(block, 0, bytes);
+        return static_cast<double*>(block);
+    }
+#endif
+    return static_cast<double*>(std::calloc(bytes / sizeof(double), sizeof(double)));
 }
 
 void destroy(mxArray* array) {
@@ -73,9 +97,9 @@ mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity
     const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
     auto array = std::make_unique<mxArray_tag>();
     array->dims = {static_cast<size_t>(rows), static_cast<size_t>(columns)};
-    // Zeroed, as every host gives it; at least one byte so that NumPy always
-    // receives a block to own.
-    array->data = static_cast<double*>(std::calloc(count == 0 ? 1 : count, sizeof(double)));
+    // Zeroed, as every host gives it; at least one element so that NumPy
+    // always receives a block to own.
+    array->data = zeroedDoubles(count);
     if (array->data == nullptr) {
         char text[128];
         std::snprintf(text, sizeof text, "out of memory for a %d x %d result.", rows, columns);
