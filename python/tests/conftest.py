@@ -36,8 +36,15 @@ def bits(a):
     return a.shape, np.ascontiguousarray(a).view(np.uint64).tobytes()
 
 
-def assert_same_bits(expected, actual, what=""):
+def assert_same_bits(expected, actual, what="", any_nan=False):
+    """The same shape and bits; with any_nan, any NaN matches any NaN (for
+    results written on another processor: x86-64 makes the negative default
+    NaN, arm64 the positive one)."""
     assert np.asarray(actual).dtype == np.float64, what
+    if any_nan:
+        expected = np.array(expected, dtype=np.float64)
+        both = np.isnan(expected) & np.isnan(actual)
+        expected[both] = np.asarray(actual)[both]
     e_shape, e_bits = bits(expected)
     a_shape, a_bits = bits(actual)
     assert a_shape == e_shape, "%s: shape %s, expected %s" % (what, a_shape, e_shape)

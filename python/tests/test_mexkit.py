@@ -81,7 +81,12 @@ def test_shared_cases_bit_for_bit(module, label, form, layout):
     assert len(results) == len(case["out"])
     for k, (expected, got) in enumerate(zip(case["out"], results)):
         assert got.flags.f_contiguous
-        assert_same_bits(expected, got, "%s/%s output %d" % (module, label, k + 1))
+        assert_same_bits(expected, got, "%s/%s output %d" % (module, label, k + 1), any_nan=True)
+    if layout != "F":
+        # Exactly the bits of the Fortran-ordered call, NaNs included.
+        for fortran, got in zip(_run(module, [np.asfortranarray(a) for a in inputs], form),
+                                results):
+            assert_same_bits(fortran, got, "%s/%s %s against F" % (module, label, layout))
     if form != "out-self":
         assert [bits(a) for a in inputs] == before, "an argument was written"
 

@@ -33,9 +33,27 @@ NamedMatrix matrix(size_t rows, size_t cols, std::vector<double> values) {
 
 NamedMatrix scalar(double x) { return matrix(1, 1, {x}); }
 
-// Ordinary values with the special ones sprinkled in at fixed places.
+// Values of mixed sign and magnitude (2^-20 to 2^20) with a share of the
+// special ones: NaN, +-Inf, +-0, subnormals, huge values and repeats (ties).
+// Built from integer random bits and exact scalings only, so that every
+// platform builds the same bits.
 std::vector<double> withSpecials(size_t count, uint64_t seed, double share) {
-    return mexkit_test::mixedDoubles(count, seed, share);
+    static const double specials[] = {kNaN, kInf, -kInf, 0.0, -0.0, 5e-324, -2.5e-310,
+                                      2.2250738585072014e-308, 1e308, -1.7e308};
+    const int kinds = int(sizeof specials / sizeof specials[0]) + 1;  // + a repeat
+    mexkit_test::Rng rng(seed);
+    std::vector<double> values(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double fraction = double(rng.next() >> 12) * 0x1p-52;  // [0, 1), exact
+        double x = std::ldexp(1.0 + fraction, rng.below(41) - 20);
+        if (rng.below(2) == 1) x = -x;
+        if (double(rng.below(1 << 20)) < share * double(1 << 20)) {
+            const int kind = rng.below(kinds);
+            x = kind < kinds - 1 ? specials[kind] : (i > 0 ? values[i - 1] : x);
+        }
+        values[i] = x;
+    }
+    return values;
 }
 
 int32_t i32(size_t n) { return static_cast<int32_t>(n); }

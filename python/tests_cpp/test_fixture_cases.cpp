@@ -3,6 +3,8 @@
 // loops, dispatch, portable, AVX2) gives the file's results bit for bit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "fixture_cases.h"
 #include "test_support.h"
 
@@ -29,13 +31,20 @@ const FileCases& fileCases() {
     return loaded;
 }
 
+// The same shape and the same bits, except that any NaN matches any NaN: the
+// sign and payload of a NaN that arithmetic makes are the processor's (x86-64
+// gives the negative default NaN, arm64 the positive one).
 ::testing::AssertionResult sameMatrix(const NamedMatrix& expected, const NamedMatrix& actual) {
     if (expected.rows != actual.rows || expected.cols != actual.cols) {
         return ::testing::AssertionFailure() << "shape " << actual.rows << "x" << actual.cols
                                              << ", expected " << expected.rows << "x"
                                              << expected.cols;
     }
-    return mexkit_test::sameBits(expected.values, actual.values);
+    std::vector<double> e = expected.values, a = actual.values;
+    for (size_t i = 0; i < e.size() && i < a.size(); ++i) {
+        if (std::isnan(e[i]) && std::isnan(a[i])) e[i] = a[i];
+    }
+    return mexkit_test::sameBits(e, a);
 }
 
 }  // namespace
