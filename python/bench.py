@@ -33,22 +33,6 @@ import mexkit
 from mexkit import _core
 
 
-def median_ms(function, repeats):
-    function()  # warm up: page in the code and the arrays
-    times = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        function()
-        times.append(time.perf_counter() - start)
-    return 1e3 * statistics.median(times)
-
-
-def cxx_ms(module, nlhs, args, repeats):
-    index = _core.modules.index(module)
-    _core.time_call(index, nlhs, args, 1)
-    return 1e3 * statistics.median(_core.time_call(index, nlhs, args, repeats))
-
-
 def picture(rows, cols, seed=1):
     r, c = np.mgrid[0:rows, 0:cols]
     noise = np.random.default_rng(seed).standard_normal((rows, cols))
@@ -99,7 +83,8 @@ def main():
     args = parser.parse_args()
     n, reps = args.size, args.repeats
 
-    print("mexkit from Python, %d x %d, medians of %d calls (ms)\n" % (n, n, reps), flush=True)
+    print("mexkit from Python, %d x %d, medians of %d interleaved calls (ms)\n" % (n, n, reps),
+          flush=True)
     a = picture(n, n)
     half = mexkit.pyramid_reduce(a)
     stack = np.zeros((n, n, 2), order="F")
@@ -143,13 +128,25 @@ def main():
                 "pairwise": lambda: mexkit.pairwise_weights(v, w, out_r, 2, out=out_r)}
     table_rows = []
     for label, module, nlhs, cxx_args, python, place, peer, peer_text in cases:
-        cxx = cxx_ms(module, nlhs, cxx_args, reps)
-        py = median_ms(python, reps)
-        place_ms = median_ms(in_place[place], reps) if place else None
-        peer_ms = median_ms(peer, reps)
-        table_rows.append([label, cxx, py, "%.2f" % (py / cxx),
-                           "%.3f (%.2f)" % (place_ms, place_ms / cxx) if place else "",
-                           "%.3f (%s)" % (peer_ms, peer_text)])
+        index = _core.modules.index(module)
+        runs = {"cxx": lambda: _core.time_call(index, nlhs, cxx_args, 1)[0],
+                "python": python, "peer": peer}
+        if place:
+            runs["out"] = in_place[place]
+        times = {name: [] for name in runs}
+        for name, run in runs.items():
+            run()  # warm up: page in the code and the arrays
+        for _ in range(reps):  # interleaved, so that a busy moment hits every column
+            for name, run in runs.items():
+                start = time.perf_counter()
+                seconds = run()
+                elapsed = time.perf_counter() - start
+                times[name].append(seconds if name == "cxx" else elapsed)
+        ms = {name: 1e3 * statistics.median(t) for name, t in times.items()}
+        cxx = ms["cxx"]
+        table_rows.append([label, cxx, ms["python"], "%.2f" % (ms["python"] / cxx),
+                           "%.3f (%.2f)" % (ms["out"], ms["out"] / cxx) if place else "",
+                           "%.3f (%s)" % (ms["peer"], peer_text)])
         print("  %s done" % label, flush=True)
     print()
     print_table(["function", "C++ gateway", "Python", "Python / C++", "out= (/ C++)",
