@@ -78,7 +78,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                      epilog=__doc__.split("\n\n", 1)[1],
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--repeats", type=int, default=15, help="calls per figure (median)")
+    parser.add_argument("--repeats", type=int, default=24, help="calls per figure (median)")
     parser.add_argument("--size", type=int, default=2048, help="rows and columns (default 2048)")
     args = parser.parse_args()
     n, reps = args.size, args.repeats
@@ -136,8 +136,12 @@ def main():
         times = {name: [] for name in runs}
         for name, run in runs.items():
             run()  # warm up: page in the code and the arrays
-        for _ in range(reps):  # interleaved, so that a busy moment hits every column
-            for name, run in runs.items():
+        names = list(runs)
+        for r in range(reps):
+            # Interleaved, so that a busy moment of the machine hits every column,
+            # and in turn first, so that none always follows the same other.
+            for name in names[r % len(names):] + names[:r % len(names)]:
+                run = runs[name]
                 start = time.perf_counter()
                 seconds = run()
                 elapsed = time.perf_counter() - start
