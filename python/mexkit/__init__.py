@@ -118,10 +118,27 @@ def _check_out(module, out, shape):
         raise Error("%s:badOut" % module, "out is read-only; it must be writeable.")
 
 
+def _gateway_has_value_form(module, nrhs):
+    """Whether the gateway of an in-place module returns a new array when asked
+    for one (nlhs = 1) and leaves its arguments alone; probed on 1 x 1 arrays
+    of its own."""
+    try:
+        result = _core.call(_INDEX[module], 1, tuple(np.ones((1, 1)) for _ in range(nrhs)))
+    except _core.GatewayError:
+        return False
+    return result[0] is not None
+
+
+# value form: the gateways that have one compute it themselves; for the others
+# the argument is copied and the copy written in place. Decided once, here.
+_VALUE_FORM = {"normalizeColumns": _gateway_has_value_form("normalizeColumns", 1),
+               "pairwiseWeights": _gateway_has_value_form("pairwiseWeights", 4)}
+
+
 def _value_form(module, names, values, target):
-    """The result of an in-place module as a new array: values[target] copied
-    into a new Fortran-ordered array, which the gateway then overwrites.
-    value form: switch to the gateway's own value form (nlhs = 1) once it has one."""
+    """The result of an in-place module as a new array; values are left alone."""
+    if _VALUE_FORM[module]:
+        return _call(module, 1, names, values)[0]
     source = values[target]
     if not (isinstance(source, np.ndarray) and source.dtype == np.float64):
         _call(module, 0, names, values)  # the gateway rejects it before writing anything
@@ -314,3 +331,16 @@ def spread_accumulate(v, t, length):
     spreadAccumulate:badPosition (a target outside 0 .. L-1).
     """
     return _call("spreadAccumulate", 1, ("v", "T", "L"), (v, t, length))[0]
+
+
+_MEMORY_ORDER = """
+    Memory order: arguments of any memory order give the same bits; one that
+    is not a Fortran-ordered (column-major) float64 array is first copied into
+    one, which costs a pass over it and its size in memory. Pass
+    numpy.asfortranarray(x) once to reuse an argument without that copy.
+    """
+
+for _function in (pyramid_reduce, pack_map_stack, local_maxima_stats, normalize_columns,
+                  pairwise_weights, spread_accumulate):
+    _function.__doc__ = _function.__doc__.rstrip() + "\n" + _MEMORY_ORDER
+del _function
