@@ -335,8 +335,8 @@ def spread_accumulate(v, t, length):
 
 _MEMORY_ORDER = """
     Memory order: arguments of any memory order give the same bits; one that
-    is not a Fortran-ordered (column-major) float64 array is first copied into
-    one, which costs a pass over it and its size in memory. Pass
+    is not a Fortran-ordered (column-major), writeable float64 array is first
+    copied into one, which costs a pass over it and its size in memory. Pass
     numpy.asfortranarray(x) once to reuse an argument without that copy.
     """
 

@@ -98,11 +98,17 @@ void prepare(const py::tuple& args, Arguments& a) {
         described.className = className(array.dtype(), described.isDouble, described.complex);
         if (described.isDouble && !described.complex) {
             // Native float64 in Fortran order is used as it is; any other
-            // layout or byte order is copied once into one.
+            // layout or byte order is copied once into one. So is a read-only
+            // array (a view of read-only memory, a memory map opened 'r'): no
+            // gateway is ever handed memory it must not write.
             if (!py::isinstance<py::array_t<double>>(array) ||
                 !(array.flags() & py::array::f_style)) {
                 array = FortranDoubles::ensure(array);
                 if (!array) throw py::error_already_set();
+            }
+            if (!array.writeable()) {
+                array = py::module_::import("numpy").attr("array")(array, py::arg("order") = "F",
+                                                                   py::arg("copy") = true);
             }
             described.data = static_cast<double*>(array.mutable_data());
         }

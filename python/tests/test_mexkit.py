@@ -54,6 +54,10 @@ def _layout(a, layout):
         return np.asfortranarray(a)
     if layout == "C":
         return np.ascontiguousarray(a)
+    if layout == "read-only":
+        a = np.array(a, order="F")
+        a.flags.writeable = False
+        return a
     wide = np.zeros((a.shape[0], 2 * a.shape[1]), order="F")  # every second column
     wide[:, ::2] = a
     return wide[:, ::2]
@@ -67,7 +71,7 @@ def _combinations():
         if module in ("normalizeColumns", "pairwiseWeights"):
             forms += ["out-self", "out-other"]
         for form in forms:
-            for layout in (["F"] if form == "out-self" else ["F", "C", "strided"]):
+            for layout in (["F"] if form == "out-self" else ["F", "C", "strided", "read-only"]):
                 yield pytest.param(module, label, form, layout,
                                    id="%s/%s-%s-%s" % (module, label, form, layout))
 
