@@ -90,6 +90,8 @@ def _call(module, nlhs, names, values):
         return _core.call(_INDEX[module], nlhs, args)
     except _core.GatewayError as e:
         identifier, message = e.args
+    if identifier == "mexkit:outOfMemory":
+        raise MemoryError(message)
     if identifier.endswith(":notRealDouble"):
         match = _ARGUMENT.match(message)
         if match and int(match.group(1)) <= len(args):
