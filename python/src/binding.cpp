@@ -203,8 +203,11 @@ py::list timeCall(size_t index, int nlhs, const py::tuple& args, int repeats) {
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The modules' gateways over NumPy arrays (use the functions of mexkit).";
-    static py::exception<void> gatewayError(m, "GatewayError", PyExc_Exception);
-    g_gatewayError = gatewayError.ptr();
+    // Held for the life of the process (no static object whose destructor
+    // would run after the interpreter has finished).
+    g_gatewayError = PyErr_NewException("mexkit._core.GatewayError", PyExc_Exception, nullptr);
+    if (g_gatewayError == nullptr) throw py::error_already_set();
+    m.attr("GatewayError") = py::handle(g_gatewayError);
     py::list names;
     for (const Module& module : kModules) names.append(module.name);
     m.attr("modules") = py::tuple(names);
