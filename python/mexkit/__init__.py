@@ -141,10 +141,11 @@ def _value_form(module, names, values, target):
     """The result of an in-place module as a new array; values are left alone."""
     if _VALUE_FORM[module]:
         return _call(module, 1, names, values)[0]
-    source = values[target]
-    if not (isinstance(source, np.ndarray) and source.dtype == np.float64):
+    source = _argument(module, target + 1, names[target], values[target])
+    if not (source.dtype.kind == "f" and source.dtype.itemsize == 8):
         _call(module, 0, names, values)  # the gateway rejects it before writing anything
         raise AssertionError("the gateway accepted an argument it must reject")
+    # Native float64 in Fortran order, whatever the argument's layout and byte order.
     result = np.array(source, dtype=np.float64, order="F", copy=True)
     _call(module, 0, names, values[:target] + (result,) + values[target + 1:])
     return result
@@ -258,7 +259,7 @@ def normalize_columns(a, out=None):
     order; an empty array is returned as it is.
     out: None, or a writeable, Fortran-contiguous float64 array of a's shape
     (a itself for the in-place form; otherwise mexkit.Error / TypeError).
-    Returns the new array, or out.
+    Returns the new array (of a's shape), or out.
 
     Errors (identifier): normalizeColumns:notRealDouble (mexkit.TypeError),
     normalizeColumns:tooLarge, normalizeColumns:badOut (out not usable).

@@ -95,6 +95,26 @@ def test_shared_cases_bit_for_bit(module, label, form, layout):
         assert [bits(a) for a in inputs] == before, "an argument was written"
 
 
+# Arguments that are not Fortran-ordered native float64 arrays but hold the
+# same values: Python and NumPy scalars, 1-D arrays, the other byte order.
+@pytest.mark.parametrize("convert", [
+    lambda a: a.astype(a.dtype.newbyteorder()),
+    lambda a: a.ravel(order="F") if a.shape[1] == 1 else a,
+    lambda a: float(a[0, 0]) if a.size == 1 else a,
+    lambda a: np.float64(a[0, 0]) if a.size == 1 else a,
+], ids=["byte-swapped", "1-D column", "Python float", "NumPy scalar"])
+@pytest.mark.parametrize("module,label", [("normalizeColumns", "help"),
+                                          ("normalizeColumns", "singleRow"),
+                                          ("pairwiseWeights", "mode2"),
+                                          ("spreadAccumulate", "help"),
+                                          ("pyramidReduce", "specials23x17")], ids="/".join)
+def test_other_forms_of_the_same_values(module, label, convert):
+    case = CASES[(module, label)]
+    fortran = _run(module, list(case["in"]), "value")
+    for got, expected in zip(_run(module, [convert(a) for a in case["in"]], "value"), fortran):
+        assert_same_bits(expected, got, "%s/%s" % (module, label))
+
+
 def test_one_dimensional_and_scalar_arguments():
     case = CASES[("spreadAccumulate", "help")]
     v, table, length = case["in"]
