@@ -106,7 +106,11 @@ def generate(outdir, root=ROOT):
 def version(root=ROOT):
     """The project's version, from project(mexkit VERSION x.y.z) in CMakeLists.txt."""
     import re
-    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+    path = os.path.join(root, "CMakeLists.txt")
+    if not os.path.exists(path):
+        raise SystemExit("%s not found: mexkit is built from a checkout of the repository "
+                         "(python/ beside CMakeLists.txt, host/ and the module folders)" % path)
+    with open(path, encoding="utf-8") as f:
         match = re.search(r"project\(mexkit\s+VERSION\s+([0-9.]+)", f.read())
     if not match:
         raise SystemExit("no project(mexkit VERSION ...) in %s/CMakeLists.txt" % root)
