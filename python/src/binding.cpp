@@ -1,0 +1,221 @@
+// mexkit._core: calls a module's own gateway on NumPy arrays.
+//
+// Arguments are wrapped without a copy (a float64 array that is not in
+// Fortran order is first copied into one); the gateway runs with the GIL
+// released; its results become Fortran-ordered NumPy arrays that own the
+// memory the gateway created. A gateway's error leaves as
+// _core.GatewayError(identifier, message).
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "python_host.h"
+
+namespace py = pybind11;
+
+// The gateways, renamed one per module by the generated sources.
+#define MEXKIT_PY_MODULE(name) \
+    extern "C" void mexkit_py_##name(int, mxArray**, int, const mxArray**);
+#include "mexkit_modules.inc"
+#undef MEXKIT_PY_MODULE
+
+namespace {
+
+struct Module {
+    const char* name;
+    mexkit_python::Entry entry;
+};
+
+const Module kModules[] = {
+#define MEXKIT_PY_MODULE(name) {#name, &mexkit_py_##name},
+#include "mexkit_modules.inc"
+#undef MEXKIT_PY_MODULE
+};
+constexpr size_t kModuleCount = sizeof kModules / sizeof kModules[0];
+
+PyObject* g_gatewayError = nullptr;
+
+// The class name a MATLAB array of the same element type has; the gateways
+// name it in their messages.
+const char* className(const py::dtype& dtype, bool& isDouble, bool& complex) {
+    const char kind = dtype.kind();
+    const auto size = dtype.itemsize();
+    isDouble = false;
+    complex = false;
+    switch (kind) {
+        case 'f':
+            if (size == 8) isDouble = true;
+            return size == 8 ? "double" : size == 4 ? "single" : "half";
+        case 'c':
+            complex = true;
+            isDouble = size == 16;
+            return size == 16 ? "double" : "single";
+        case 'i':
+            return size == 1 ? "int8" : size == 2 ? "int16" : size == 4 ? "int32" : "int64";
+        case 'u':
+            return size == 1 ? "uint8" : size == 2 ? "uint16" : size == 4 ? "uint32" : "uint64";
+        case 'b': return "logical";
+        case 'U':
+        case 'S': return "char";
+        case 'O': return "cell";
+        case 'V': return "struct";
+        default: return "unknown";
+    }
+}
+
+void describe(const py::array& a, mxArray_tag& array) {
+    const auto ndim = a.ndim();
+    array.dims.clear();
+    for (py::ssize_t i = 0; i < ndim; ++i) array.dims.push_back(static_cast<size_t>(a.shape(i)));
+    while (array.dims.size() > 2 && array.dims.back() == 1) array.dims.pop_back();
+    while (array.dims.size() < 2) array.dims.push_back(1);  // a scalar is 1 x 1, a 1-D array a column
+}
+
+using FortranDoubles = py::array_t<double, py::array::f_style | py::array::forcecast>;
+
+// The arguments of one call: NumPy arrays kept alive and their descriptions.
+struct Arguments {
+    std::vector<py::array> keep;  // the buffers the arguments point into
+    std::vector<mxArray_tag> arrays;
+    std::vector<const mxArray*> prhs;
+};
+
+void prepare(const py::tuple& args, Arguments& a) {
+    const size_t nrhs = args.size();
+    a.keep.reserve(nrhs);
+    a.arrays.resize(nrhs);
+    a.prhs.resize(nrhs);
+    for (size_t i = 0; i < nrhs; ++i) {
+        py::handle object = args[i];
+        if (!py::isinstance<py::array>(object)) {
+            throw py::type_error("mexkit._core.call takes NumPy arrays only");
+        }
+        py::array array = py::reinterpret_borrow<py::array>(object);
+        mxArray_tag& described = a.arrays[i];
+        described.className = className(array.dtype(), described.isDouble, described.complex);
+        if (described.isDouble && !described.complex) {
+            // Native float64 in Fortran order is used as it is; any other
+            // layout or byte order is copied once into one. So is a read-only
+            // array (a view of read-only memory, a memory map opened 'r'): no
+            // gateway is ever handed memory it must not write.
+            if (!py::isinstance<py::array_t<double>>(array) ||
+                !(array.flags() & py::array::f_style)) {
+                array = FortranDoubles::ensure(array);
+                if (!array) throw py::error_already_set();
+            }
+            if (!array.writeable()) {
+                array = py::module_::import("numpy").attr("array")(array, py::arg("order") = "F",
+                                                                   py::arg("copy") = true);
+            }
+            described.data = static_cast<double*>(array.mutable_data());
+        }
+        describe(array, described);
+        a.keep.push_back(array);
+        a.prhs[i] = &described;
+    }
+}
+
+const Module& module(size_t index) {
+    if (index >= kModuleCount) throw py::index_error("no module with that index");
+    return kModules[index];
+}
+
+py::object call(size_t index, int nlhs, const py::tuple& args) {
+    const Module& m = module(index);
+    Arguments a;
+    prepare(args, a);
+    std::vector<mexkit_python::Result> results;
+    bool failed = false;
+    mexkit_python::GatewayError error;
+    {
+        py::gil_scoped_release release;
+        try {
+            results = mexkit_python::callGateway(m.entry, nlhs, a.prhs);
+        } catch (const mexkit_python::GatewayError& e) {
+            failed = true;
+            error = e;
+        }
+    }
+    if (failed) {
+        PyErr_SetObject(g_gatewayError, py::make_tuple(error.id, error.message).ptr());
+        throw py::error_already_set();
+    }
+
+    // Whatever has not been handed to NumPy when something below throws.
+    struct FreeLeft {
+        std::vector<mexkit_python::Result>& results;
+        ~FreeLeft() {
+            for (auto& r : results) std::free(r.data);
+        }
+    } freeLeft{results};
+    py::tuple out(results.size());
+    for (size_t i = 0; i < results.size(); ++i) {
+        mexkit_python::Result& r = results[i];
+        if (r.data == nullptr) {
+            out[i] = py::none();
+            continue;
+        }
+        double* data = r.data;
+        py::capsule owner(data, [](void* p) { std::free(p); });
+        r.data = nullptr;  // the capsule owns it now
+        const py::ssize_t rows = static_cast<py::ssize_t>(r.dims[0]);
+        py::ssize_t columns = 1;
+        for (size_t d = 1; d < r.dims.size(); ++d) columns *= static_cast<py::ssize_t>(r.dims[d]);
+        const py::ssize_t item = static_cast<py::ssize_t>(sizeof(double));
+        out[i] = py::array_t<double>({rows, columns}, {item, item * rows}, data, owner);
+    }
+    return std::move(out);
+}
+
+// Seconds per call of the gateway from C++ (no Python in the loop), repeats
+// times; the results are freed after each call. For bench.py.
+py::list timeCall(size_t index, int nlhs, const py::tuple& args, int repeats) {
+    const Module& m = module(index);
+    Arguments a;
+    prepare(args, a);
+    std::vector<double> seconds;
+    bool failed = false;
+    {
+        py::gil_scoped_release release;
+        for (int r = 0; r < repeats && !failed; ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                std::vector<mexkit_python::Result> results =
+                    mexkit_python::callGateway(m.entry, nlhs, a.prhs);
+                for (auto& result : results) std::free(result.data);
+            } catch (const mexkit_python::GatewayError&) {
+                failed = true;
+            }
+            const auto stop = std::chrono::steady_clock::now();
+            seconds.push_back(std::chrono::duration<double>(stop - start).count());
+        }
+    }
+    if (failed) throw py::value_error("the timed call raised an error");
+    py::list out;
+    for (double s : seconds) out.append(s);
+    return out;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+    m.doc() = "The modules' gateways over NumPy arrays (use the functions of mexkit).";
+    // Held for the life of the process (no static object whose destructor
+    // would run after the interpreter has finished).
+    g_gatewayError = PyErr_NewException("mexkit._core.GatewayError", PyExc_Exception, nullptr);
+    if (g_gatewayError == nullptr) throw py::error_already_set();
+    m.attr("GatewayError") = py::handle(g_gatewayError);
+    py::list names;
+    for (const Module& module : kModules) names.append(module.name);
+    m.attr("modules") = py::tuple(names);
+    m.def("call", &call, py::arg("index"), py::arg("nlhs"), py::arg("args"),
+          "call(index, nlhs, args) -> tuple: the gateway of modules[index] on the arrays "
+          "args with nlhs outputs. In-place modules write into their arguments.");
+    m.def("time_call", &timeCall, py::arg("index"), py::arg("nlhs"), py::arg("args"),
+          py::arg("repeats"),
+          "time_call(index, nlhs, args, repeats) -> list: seconds per call of the gateway "
+          "from C++, without Python in the loop (for bench.py).");
+}

@@ -1,0 +1,174 @@
+// The host calls a gateway imports, implemented over plain memory. The
+// bookkeeping of one call (the arrays it created, its mxMalloc blocks) is
+// per thread, so any number of threads may call gateways at once.
+#include "python_host.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+struct CallContext {
+    std::unordered_set<mxArray*> created;
+    std::unordered_set<void*> scratch;
+};
+
+thread_local CallContext* t_call = nullptr;
+
+[[noreturn]] void raise(const char* id, const char* message) {
+    throw mexkit_python::GatewayError{id, message};
+}
+
+// Zeroed memory for a result of count doubles, released with std::free. Large
+// blocks are aligned to 2 MiB and asked to live on transparent huge pages,
+// as NumPy asks for its own arrays: a fresh 32 MiB result then costs 16 page
+// faults instead of 8192.
+double* zeroedDoubles(size_t count) {
+    const size_t bytes = (count == 0 ? 1 : count) * sizeof(double);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kHuge = size_t(1) << 21;
+    if (bytes >= 2 * kHuge) {
+        void* block = nullptr;
+        if (posix_memalign(&block, kHuge, bytes) != 0) return nullptr;
+        madvise(block, bytes & ~(kHuge - 1), MADV_HUGEPAGE);  // a hint: failure is harmless
+        std::memset(block, 0, bytes);
+        return static_cast<double*>(block);
+    }
+#endif
+    return static_cast<double*>(std::calloc(bytes / sizeof(double), sizeof(double)));
+}
+
+void destroy(mxArray* array) {
+    if (array == nullptr) return;
+    std::free(array->data);
+    delete array;
+}
+
+size_t elements(const mxArray* array) {
+    size_t n = 1;
+    for (size_t d : array->dims) n *= d;
+    return n;
+}
+
+}  // namespace
+
+extern "C" {
+
+double* mxGetPr(const mxArray* array) {
+    // As in the other hosts, an empty array has no data.
+    return elements(array) == 0 ? nullptr : array->data;
+}
+
+size_t mxGetM(const mxArray* array) { return array->dims[0]; }
+
+size_t mxGetN(const mxArray* array) {
+    size_t n = 1;
+    for (size_t i = 1; i < array->dims.size(); ++i) n *= array->dims[i];
+    return n;
+}
+
+size_t mxGetNumberOfElements(const mxArray* array) { return elements(array); }
+
+int mxGetNumberOfDimensions_700(const mxArray* array) {
+    return static_cast<int>(array->dims.size());
+}
+
+bool mxIsDouble(const mxArray* array) { return array->isDouble; }
+bool mxIsComplex(const mxArray* array) { return array->complex; }
+bool mxIsSparse(const mxArray* array) { return array->sparse; }
+const char* mxGetClassName(const mxArray* array) { return array->className; }
+
+mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity) {
+    if (rows < 0 || columns < 0) {
+        char text[128];
+        std::snprintf(text, sizeof text, "an array of %d x %d was asked for.", rows, columns);
+        raise("mexkit:negativeDimension", text);
+    }
+    if (complexity != mxREAL) raise("mexkit:complexResult", "complex results are not supported.");
+    const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
+    auto array = std::make_unique<mxArray_tag>();
+    array->dims = {static_cast<size_t>(rows), static_cast<size_t>(columns)};
+    // Zeroed, as every host gives it; at least one element so that NumPy
+    // always receives a block to own.
+    array->data = zeroedDoubles(count);
+    if (array->data == nullptr) {
+        char text[128];
+        std::snprintf(text, sizeof text, "out of memory for a %d x %d result.", rows, columns);
+        raise("mexkit:outOfMemory", text);
+    }
+    if (t_call != nullptr) t_call->created.insert(array.get());
+    return array.release();
+}
+
+void* mxMalloc(size_t bytes) {
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block == nullptr) {
+        char text[128];
+        std::snprintf(text, sizeof text, "out of memory for %zu bytes of scratch.", bytes);
+        raise("mexkit:outOfMemory", text);
+    }
+    if (t_call != nullptr) t_call->scratch.insert(block);
+    return block;
+}
+
+void mxFree(void* pointer) {
+    if (pointer == nullptr) return;
+    // Only blocks of this call's mxMalloc are freed; anything else is left alone.
+    if (t_call != nullptr && t_call->scratch.erase(pointer) == 0) return;
+    std::free(pointer);
+}
+
+void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    raise(id, message);
+}
+
+}  // extern "C"
+
+namespace mexkit_python {
+
+std::vector<Result> callGateway(Entry entry, int nlhs, const std::vector<const mxArray*>& args) {
+    const size_t slots = nlhs > 1 ? static_cast<size_t>(nlhs) : 1;
+    std::vector<mxArray*> plhs(slots, nullptr);
+    CallContext context;
+    CallContext* outer = t_call;
+    t_call = &context;
+    auto cleanUp = [&]() {
+        t_call = outer;
+        for (void* block : context.scratch) std::free(block);
+        for (mxArray* array : context.created) destroy(array);
+    };
+    try {
+        entry(nlhs, plhs.data(), static_cast<int>(args.size()),
+              const_cast<const mxArray**>(args.data()));
+    } catch (...) {
+        cleanUp();  // a failed call hands back nothing
+        throw;
+    }
+    std::vector<Result> results(slots);
+    for (size_t i = 0; i < slots; ++i) {
+        mxArray* out = plhs[i];
+        if (out == nullptr || context.created.erase(out) == 0) continue;
+        results[i].dims = out->dims;
+        results[i].data = out->data;
+        out->data = nullptr;
+        delete out;
+    }
+    cleanUp();
+    return results;
+}
+
+}  // namespace mexkit_python
