@@ -120,35 +120,10 @@ def _check_out(module, out, shape):
         raise Error("%s:badOut" % module, "out is read-only; it must be writeable.")
 
 
-def _gateway_has_value_form(module, nrhs):
-    """Whether the gateway of an in-place module returns a new array when asked
-    for one (nlhs = 1) and leaves its arguments alone; probed on 1 x 1 arrays
-    of its own."""
-    try:
-        result = _core.call(_INDEX[module], 1, tuple(np.ones((1, 1)) for _ in range(nrhs)))
-    except _core.GatewayError:
-        return False
-    return result[0] is not None
-
-
-# value form: the gateways that have one compute it themselves; for the others
-# the argument is copied and the copy written in place. Decided once, here.
-_VALUE_FORM = {"normalizeColumns": _gateway_has_value_form("normalizeColumns", 1),
-               "pairwiseWeights": _gateway_has_value_form("pairwiseWeights", 4)}
-
-
-def _value_form(module, names, values, target):
-    """The result of an in-place module as a new array; values are left alone."""
-    if _VALUE_FORM[module]:
-        return _call(module, 1, names, values)[0]
-    source = _argument(module, target + 1, names[target], values[target])
-    if not (source.dtype.kind == "f" and source.dtype.itemsize == 8):
-        _call(module, 0, names, values)  # the gateway rejects it before writing anything
-        raise AssertionError("the gateway accepted an argument it must reject")
-    # Native float64 in Fortran order, whatever the argument's layout and byte order.
-    result = np.array(source, dtype=np.float64, order="F", copy=True)
-    _call(module, 0, names, values[:target] + (result,) + values[target + 1:])
-    return result
+def _value_form(module, names, values):
+    """The result of an in-place module as a new array, from the gateway's own
+    value form (one result asked for): the arguments are left alone."""
+    return _call(module, 1, names, values)[0]
 
 
 def _in_place(module, names, values, target, out):
@@ -161,7 +136,7 @@ def _in_place(module, names, values, target, out):
     if out is source:
         _call(module, 0, names, values)
     else:
-        np.copyto(out, _value_form(module, names, values, target))
+        np.copyto(out, _value_form(module, names, values))
     return out
 
 
@@ -266,7 +241,7 @@ def normalize_columns(a, out=None):
     """
     names, values = ("A",), (a,)
     if out is None:
-        return _value_form("normalizeColumns", names, values, 0)
+        return _value_form("normalizeColumns", names, values)
     return _in_place("normalizeColumns", names, values, 0, out)
 
 
@@ -302,7 +277,7 @@ def pairwise_weights(v, w, r0, mode, out=None):
     """
     names, values = ("v", "W", "R", "mode"), (v, w, r0, mode)
     if out is None:
-        return _value_form("pairwiseWeights", names, values, 2)
+        return _value_form("pairwiseWeights", names, values)
     return _in_place("pairwiseWeights", names, values, 2, out)
 
 

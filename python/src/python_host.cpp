@@ -87,22 +87,41 @@ bool mxIsComplex(const mxArray* array) { return array->complex; }
 bool mxIsSparse(const mxArray* array) { return array->sparse; }
 const char* mxGetClassName(const mxArray* array) { return array->className; }
 
+const int* mxGetDimensions_700(const mxArray* array) {
+    // Kept beside the array, as the host's own copy in the 32-bit form.
+    array->dims32.assign(array->dims.begin(), array->dims.end());
+    return array->dims32.data();
+}
+
 mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity) {
-    if (rows < 0 || columns < 0) {
-        char text[128];
-        std::snprintf(text, sizeof text, "an array of %d x %d was asked for.", rows, columns);
-        raise("mexkit:negativeDimension", text);
-    }
+    const int sizes[2] = {rows, columns};
+    return mxCreateNumericArray_700(2, sizes, mxDOUBLE_CLASS, complexity);
+}
+
+mxArray* mxCreateNumericArray_700(int dimensions, const int* sizes, mxClassID classId,
+                                  mxComplexity complexity) {
+    if (classId != mxDOUBLE_CLASS) raise("mexkit:unsupportedClass", "only double results are supported.");
     if (complexity != mxREAL) raise("mexkit:complexResult", "complex results are not supported.");
-    const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
     auto array = std::make_unique<mxArray_tag>();
-    array->dims = {static_cast<size_t>(rows), static_cast<size_t>(columns)};
+    size_t count = 1;
+    for (int k = 0; k < dimensions; ++k) {
+        if (sizes[k] < 0) {
+            char text[128];
+            std::snprintf(text, sizeof text, "size %d was asked for in dimension %d.", sizes[k], k + 1);
+            raise("mexkit:negativeDimension", text);
+        }
+        array->dims.push_back(static_cast<size_t>(sizes[k]));
+        count *= static_cast<size_t>(sizes[k]);
+    }
+    // At least two dimensions, no trailing ones beyond the second, as MATLAB keeps them.
+    while (array->dims.size() < 2) array->dims.push_back(array->dims.empty() ? 0 : 1);
+    while (array->dims.size() > 2 && array->dims.back() == 1) array->dims.pop_back();
     // Zeroed, as every host gives it; at least one element so that NumPy
     // always receives a block to own.
     array->data = zeroedDoubles(count);
     if (array->data == nullptr) {
         char text[128];
-        std::snprintf(text, sizeof text, "out of memory for a %d x %d result.", rows, columns);
+        std::snprintf(text, sizeof text, "out of memory for a result of %zu elements.", count);
         raise("mexkit:outOfMemory", text);
     }
     if (t_call != nullptr) t_call->created.insert(array.get());

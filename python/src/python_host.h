@@ -16,6 +16,7 @@
 struct mxArray_tag {
     double* data = nullptr;
     std::vector<size_t> dims;  // at least two; trailing ones beyond two dropped
+    mutable std::vector<int> dims32;  // mxGetDimensions' answer
     const char* className = "double";
     bool isDouble = true;
     bool complex = false;
