@@ -1,9 +1,10 @@
 // Running a test body on every path of a module's PathTable (paths.h).
 //
 // onEveryPath runs the body once per path that the module has and this
-// processor runs, each under a trace that names the path. Paths the module
-// has but cannot run here are reported: a line on the output and the test
-// property "skipped_paths"; when no path at all ran, the test is skipped.
+// processor runs, each under a trace that names the path. Paths that cannot
+// run here (not compiled in, or the processor lacks the instructions) are
+// reported: a line on the output, once per test, and the test property
+// "skipped_paths"; when no path at all ran, the test is skipped.
 // Two paths that hold the same function fail the test: a path would be
 // checked against itself.
 //
@@ -30,18 +31,29 @@ using mexkit::Path;
 
 namespace path_testing_detail {
 
-// Why path cannot run here, for a table that has a function for it.
+// Why path cannot run here.
 inline std::string whyNot(Path path) {
     return std::string("this processor or build has no ") + mexkit::pathName(path) + " path";
 }
 
 inline void reportSkips(const std::string& skipped, int ran) {
-    if (skipped.empty()) return;
-    if (ran == 0) {
-        GTEST_SKIP() << "no path of this table runs here (" << skipped << ")";
+    if (!skipped.empty()) {
+        ::testing::Test::RecordProperty("skipped_paths", skipped);
+        // Once per test, however often the test calls the helper.
+        static std::string lastTest;
+        const ::testing::TestInfo* test =
+            ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name =
+            test == nullptr ? "" : std::string(test->test_suite_name()) + "." + test->name();
+        if (name != lastTest) {
+            lastTest = name;
+            std::printf("[  PATHS   ] %s: skipped %s\n", name.c_str(), skipped.c_str());
+        }
     }
-    ::testing::Test::RecordProperty("skipped_paths", skipped);
-    std::printf("[  PATHS   ] skipped here: %s\n", skipped.c_str());
+    if (ran == 0) {
+        GTEST_SKIP() << "no path of this table runs here"
+                     << (skipped.empty() ? std::string() : " (" + skipped + ")");
+    }
 }
 
 // Runs body(path, function) for the paths of table from `first` on that run
@@ -54,11 +66,11 @@ void runPaths(const mexkit::PathTable<Fn>& table, int first, Fn same, Body&& bod
     for (int p = first; p < mexkit::kPathCount; ++p) {
         const Path path = mexkit::kPaths[p];
         const Fn fn = table[path];
-        if (fn == nullptr) continue;  // the module has no such path
         if (!mexkit::pathRunsHere(path)) {
             skipped += (skipped.empty() ? "" : ", ") + whyNot(path);
             continue;
         }
+        if (fn == nullptr) continue;  // the module has no such path
         bool repeated = fn == same;
         for (int k = 0; k < ran; ++k) repeated = repeated || done[k] == fn;
         if (repeated) {
