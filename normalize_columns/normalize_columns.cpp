@@ -187,7 +187,8 @@ MEXKIT_TARGET_AVX2 void normalizeAvx2(const double* a, double* b, int32_t rows,
 }  // namespace
 
 extern const mexkit::PathTable<NormalizeFn> normalizeByColumnSumPaths = {
-    {normalize_reference::normalizeByColumnSum, normalizePortable, MEXKIT_AVX2_ENTRY(normalizeAvx2)}};
+    {normalize_reference::normalizeByColumnSum, normalizePortable,
+     MEXKIT_AVX2_ENTRY(normalizeAvx2)}};
 
 void normalizeByColumnSum(const double* a, double* b, int32_t rows, int32_t columns) {
     normalizeByColumnSumPaths.bestFunction()(a, b, rows, columns);
