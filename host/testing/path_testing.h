@@ -36,7 +36,8 @@ inline std::string whyNot(Path path) {
     return std::string("this processor or build has no ") + mexkit::pathName(path) + " path";
 }
 
-inline void reportSkips(const std::string& skipped, int ran) {
+// ran: paths run; refused: paths that failed the test instead of running.
+inline void reportSkips(const std::string& skipped, int ran, int refused) {
     if (!skipped.empty()) {
         ::testing::Test::RecordProperty("skipped_paths", skipped);
         // Once per test, however often the test calls the helper.
@@ -50,7 +51,7 @@ inline void reportSkips(const std::string& skipped, int ran) {
             std::printf("[  PATHS   ] %s: skipped %s\n", name.c_str(), skipped.c_str());
         }
     }
-    if (ran == 0) {
+    if (ran == 0 && refused == 0) {
         GTEST_SKIP() << "no path of this table runs here"
                      << (skipped.empty() ? std::string() : " (" + skipped + ")");
     }
@@ -62,6 +63,7 @@ template <typename Fn, typename Body>
 void runPaths(const mexkit::PathTable<Fn>& table, int first, Fn same, Body&& body) {
     std::string skipped;
     int ran = 0;
+    int refused = 0;
     Fn done[mexkit::kPathCount] = {};
     for (int p = first; p < mexkit::kPathCount; ++p) {
         const Path path = mexkit::kPaths[p];
@@ -78,13 +80,14 @@ void runPaths(const mexkit::PathTable<Fn>& table, int first, Fn same, Body&& bod
                           << " path holds the same function as a path already tested or as "
                              "the reference it is compared with: it would be compared with "
                              "itself";
+            ++refused;
             continue;
         }
         done[ran++] = fn;
         SCOPED_TRACE(std::string("path: ") + mexkit::pathName(path));
         body(path, fn);
     }
-    reportSkips(skipped, ran);
+    reportSkips(skipped, ran, refused);
 }
 
 }  // namespace path_testing_detail
