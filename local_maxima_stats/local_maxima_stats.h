@@ -37,9 +37,9 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
 // the sum has to be restored afterwards. Three ways of doing so:
 //
 // - Sparse bands, tried first: a pass down the columns of a band of up to
-//   Tuning::kMaxSparseRows rows lists every maximum (its value and its row within
-//   the band) in column order, in one buffer on the stack shared by the
-//   whole band (sparseValues maxima); a counting sort by row then gives the
+//   Tuning::kMaxSparseRows rows lists every maximum (its value and its row
+//   within the band) in column order, in one buffer on the stack shared by
+//   the whole band (sparseValues maxima); a counting sort by row then gives the
 //   row order. The height of each band follows the density of the maxima
 //   met so far, so few maxima (a picture) make tall bands and the pass costs
 //   about what reading the array costs. A band that would overflow stops
@@ -116,7 +116,7 @@ extern const mexkit::PathTable<TunedScanFn> getLocalMaximaTunedPaths;
 }  // namespace local_maxima_fast
 
 // Every path of getLocalMaxima: the reference, and the fast order (with
-// kTuning) with portable and with AVX2 kernels.
+// local_maxima_fast::kTuning) with portable and with AVX2 kernels.
 using ScanFn = void (*)(const double* data, double threshold, int32_t* count, double* sum,
                         int32_t columns, int32_t rows);
 extern const mexkit::PathTable<ScanFn> getLocalMaximaPaths;

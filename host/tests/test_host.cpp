@@ -205,6 +205,14 @@ TEST(Paths, TheHelperRunsEveryPathThatRunsHereOnce) {
     EXPECT_EQ(ran, expected);
 }
 
+// A named path runs that path's function and no other.
+TEST(Paths, TheHelperRunsANamedPath) {
+    const mexkit::PathTable<Numbered> table = {{first, second, nullptr}};
+    std::vector<int> ran;
+    mexkit_test::onPath(table, mexkit::Path::Portable, [&](Numbered fn) { ran.push_back(fn()); });
+    EXPECT_EQ(ran, std::vector<int>{2});
+}
+
 // A table whose fast slot holds the reference's function would compare the
 // reference with itself: the helper fails the test and does not run it.
 TEST(Paths, TheHelperRefusesToCompareAPathWithItself) {
