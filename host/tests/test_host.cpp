@@ -143,6 +143,7 @@ TEST(Dispatch, ReferenceSettingIsHonoured) {
     const char* value = std::getenv("MEXKIT_REFERENCE");
     const bool set = value != nullptr && value[0] != '\0' && std::string(value) != "0";
 #if defined(MEXKIT_FORCE_REFERENCE)
+    (void)set;
     EXPECT_TRUE(mexkit::referenceForced());
 #else
     EXPECT_EQ(mexkit::referenceForced(), set);
