@@ -31,9 +31,11 @@ using mexkit::Path;
 
 namespace path_testing_detail {
 
-// Why path cannot run here.
-inline std::string whyNot(Path path) {
-    return std::string("this processor or build has no ") + mexkit::pathName(path) + " path";
+// Why a path cannot run here: compiled is false when the table has no
+// function for it (not in this build, or not in this module).
+inline std::string whyNot(Path path, bool compiled) {
+    return std::string("the ") + mexkit::pathName(path) + " path (" +
+           (compiled ? "this processor cannot run it" : "not in this build") + ")";
 }
 
 // ran: paths run; refused: paths that failed the test instead of running.
@@ -48,12 +50,12 @@ inline void reportSkips(const std::string& skipped, int ran, int refused) {
             test == nullptr ? "" : std::string(test->test_suite_name()) + "." + test->name();
         if (name != lastTest) {
             lastTest = name;
-            std::printf("[  PATHS   ] %s: skipped %s\n", name.c_str(), skipped.c_str());
+            std::printf("[  PATHS   ] %s: skips %s\n", name.c_str(), skipped.c_str());
         }
     }
     if (ran == 0 && refused == 0) {
         GTEST_SKIP() << "no path of this table runs here"
-                     << (skipped.empty() ? std::string() : " (" + skipped + ")");
+                     << (skipped.empty() ? std::string() : "; skipped " + skipped);
     }
 }
 
@@ -69,7 +71,7 @@ void runPaths(const mexkit::PathTable<Fn>& table, int first, Fn same, Body&& bod
         const Path path = mexkit::kPaths[p];
         const Fn fn = table[path];
         if (!mexkit::pathRunsHere(path)) {
-            skipped += (skipped.empty() ? "" : ", ") + whyNot(path);
+            skipped += (skipped.empty() ? "" : ", ") + whyNot(path, fn != nullptr);
             continue;
         }
         if (fn == nullptr) continue;  // the module has no such path
@@ -114,10 +116,10 @@ template <typename Fn, typename Body>
 void onPath(const mexkit::PathTable<Fn>& table, Path path, Body&& body) {
     const Fn fn = table[path];
     if (fn == nullptr) {
-        GTEST_SKIP() << "this module has no " << mexkit::pathName(path) << " path";
+        GTEST_SKIP() << "skipped " << path_testing_detail::whyNot(path, false);
     }
     if (!mexkit::pathRunsHere(path)) {
-        GTEST_SKIP() << path_testing_detail::whyNot(path);
+        GTEST_SKIP() << "skipped " << path_testing_detail::whyNot(path, true);
     }
     SCOPED_TRACE(std::string("path: ") + mexkit::pathName(path));
     body(fn);

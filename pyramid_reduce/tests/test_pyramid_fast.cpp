@@ -227,7 +227,9 @@ TEST(ReduceFastPath, LargeArraysMatchReference) {
         EXPECT_TRUE(reductionMatches(fast, reference, 480, 640, 1));
         EXPECT_TRUE(reductionMatches(fast, reference, 1031, 517, 2));
     });
+}
 
+TEST(ReduceFastPath, LargeArraysPassByPassMatchReference) {
     const int H = 517, W = 1031;
     const std::vector<float> a = testFloats(size_t(H) * W, 3);
     againstReference(lowPass6xDecXPaths, [&](Path, PassFn fast, PassFn reference) {
