@@ -35,7 +35,9 @@ template <typename Fn>
 struct PathTable {
     Fn on[kPathCount];
 
-    // The function of that path, nullptr where the module has none.
+    // The function of that path, nullptr where the module has none. Call it
+    // only where runs(path): an AVX2 function faults on a processor without
+    // AVX2.
     Fn operator[](Path path) const { return on[static_cast<int>(path)]; }
 
     // True when the module has this path and it runs here.

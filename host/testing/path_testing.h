@@ -15,6 +15,9 @@
 //
 // onPath runs the body on one named path, and skips the test where that path
 // is missing or cannot run here: a test that names a path never runs another.
+//
+// A skip marks the test as skipped and returns from the helper, not from the
+// test: put the whole of what depends on the paths inside the body.
 #ifndef MEXKIT_PATH_TESTING_H
 #define MEXKIT_PATH_TESTING_H
 
