@@ -52,7 +52,7 @@ std::vector<double> randomArray(int32_t rows, int32_t columns) {
 
 void portable(const double* data, double t, int32_t* count, double* sum, int32_t columns,
               int32_t rows) {
-    local_maxima_fast::getLocalMaxima(data, t, count, sum, columns, rows, false);
+    getLocalMaximaPaths[mexkit::Path::Portable](data, t, count, sum, columns, rows);
 }
 
 inline int32_t isMaximum(const double* p, ptrdiff_t M, double t) {

@@ -77,7 +77,10 @@ void registerShape(int32_t rows, int32_t columns) {
     } paths[] = {
         {"/reference", normalize_reference::normalizeByColumnSum},
         {"/fast", normalizeByColumnSum},
-        {"/fast-portable", normalize_fast::normalizeByColumnSumPortable},
+        {"/fast-portable",
+         [](double* a, int32_t r, int32_t c) {
+             normalizeByColumnSumPaths[mexkit::Path::Portable](a, a, r, c);
+         }},
     };
     for (const auto& p : paths) {
         const Normalize run = p.run;

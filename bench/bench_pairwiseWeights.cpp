@@ -110,7 +110,7 @@ void registerOrder(int32_t n) {
     } paths[] = {
         {"/reference", pairwise_reference::computePairwiseWeights},
         {"/fast", computePairwiseWeights},
-        {"/fast-portable", pairwise_fast::computePortable},
+        {"/fast-portable", computePairwiseWeightsPaths[mexkit::Path::Portable]},
     };
     for (int32_t mode = 1; mode <= 4; ++mode) {
         const std::string group =

@@ -1,5 +1,7 @@
 #include "cpu_dispatch.h"
 
+#include "paths.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -55,5 +57,23 @@ bool cpuHasAvx2() {
 }
 
 bool useAvx2() { return !referenceForced() && cpuHasAvx2(); }
+
+const char* pathName(Path path) {
+    switch (path) {
+        case Path::Reference: return "reference";
+        case Path::Portable: return "portable";
+        case Path::Avx2: return "avx2";
+    }
+    return "unknown";
+}
+
+bool pathRunsHere(Path path) {
+    switch (path) {
+        case Path::Reference:
+        case Path::Portable: return true;
+        case Path::Avx2: return cpuHasAvx2();
+    }
+    return false;
+}
 
 }  // namespace mexkit

@@ -1,5 +1,6 @@
 // Run-time choice between the portable reference loops and the AVX2 fast
-// paths. Host-free; linked into every plug-in.
+// paths: the questions the path tables of paths.h ask. Host-free; linked into
+// every plug-in.
 #ifndef MEXKIT_HOST_CPU_DISPATCH_H
 #define MEXKIT_HOST_CPU_DISPATCH_H
 
@@ -12,8 +13,8 @@ namespace mexkit {
 bool referenceForced();
 
 // True when this processor can run AVX2 code at all, regardless of
-// MEXKIT_REFERENCE. Tests use it to decide which fast paths they can compare
-// against the reference.
+// MEXKIT_REFERENCE (mexkit::pathRunsHere in paths.h asks it for the AVX2
+// path).
 bool cpuHasAvx2();
 
 // True when the AVX2 fast paths should run: !referenceForced() && cpuHasAvx2().

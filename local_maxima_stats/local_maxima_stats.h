@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+#include "paths.h"
+
 // The element at column * rows + row. The number of columns is not read.
 double getVal(const double* data, int32_t column, int32_t row, int32_t columns, int32_t rows);
 
@@ -35,9 +37,9 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
 // the sum has to be restored afterwards. Three ways of doing so:
 //
 // - Sparse bands, tried first: a pass down the columns of a band of up to
-//   kMaxSparseRows rows lists every maximum (its value and its row within
-//   the band) in column order, in one buffer on the stack shared by the
-//   whole band (kSparseValues maxima); a counting sort by row then gives the
+//   Tuning::kMaxSparseRows rows lists every maximum (its value and its row
+//   within the band) in column order, in one buffer on the stack shared by
+//   the whole band (sparseValues maxima); a counting sort by row then gives the
 //   row order. The height of each band follows the density of the maxima
 //   met so far, so few maxima (a picture) make tall bands and the pass costs
 //   about what reading the array costs. A band that would overflow stops
@@ -47,7 +49,7 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
 //   come back.
 // - Lists: a pass down the columns appends every maximum to a list for its
 //   row, in column order; a second pass adds the lists row after row. The
-//   lists live in a fixed buffer on the stack (kListValues doubles), which
+//   lists live in a fixed buffer on the stack (listValues doubles), which
 //   bounds the band height: the height leaves room for 9/40 of each row as
 //   maxima, and the band's rows then split the whole buffer between them.
 //   A band whose maxima do not fit is taken again by the mask path.
@@ -63,25 +65,60 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
 // order as the reference loop, so every path gives the same bits.
 namespace local_maxima_fast {
 
-constexpr int32_t kMaxBandRows = 64;     // rows per band
-constexpr int32_t kMaxListRows = 64;     // rows per band of lists
-constexpr int32_t kMaskWords = 16384;    // 128 KiB of mask on the stack
-constexpr int32_t kListValues = 16384;   // 128 KiB of lists on the stack
-constexpr int32_t kMaxSparseRows = 4096;  // rows per sparse band
-constexpr int32_t kSparseValues = 9536;   // maxima per sparse band: 12 bytes each, in 128 KiB
+// The tuning of the fast order, in one place. The four members are the sizes
+// a call may lower (tests use small values to reach band, chunk and list
+// edges on small arrays); a call clamps them to 1 .. maxBandRows,
+// 1 .. maskWords, 0 .. listValues and 0 .. sparseValues of kTuning, whose
+// values the entries use and the stack buffers are sized for. The static
+// members are fixed.
+struct Tuning {
+    int32_t maxBandRows = 64;     // rows per band of mask
+    int32_t maskWords = 16384;    // 128 KiB of mask on the stack
+    int32_t listValues = 16384;   // 128 KiB of lists on the stack; 0: the mask path only
+    int32_t sparseValues = 9536;  // maxima per sparse band: 12 bytes each, in 128 KiB;
+                                  // 0: no sparse bands
 
-// avx2 selects the AVX2 kernels; it is ignored (portable kernels) where they
-// are not compiled in or the processor lacks AVX2. maxBandRows, maskWords and
-// listValues may be lowered (tests use small values to reach band, chunk and
-// list edges on small arrays); they are clamped to 1 .. kMaxBandRows,
-// 1 .. kMaskWords and 0 .. kListValues (0: the mask path only).
-// sparseValues, clamped to 0 .. kSparseValues, is the number of maxima a
-// sparse band keeps (0: no sparse bands).
-void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
-                    int32_t columns, int32_t rows, bool avx2,
-                    int32_t maxBandRows = kMaxBandRows, int32_t maskWords = kMaskWords,
-                    int32_t listValues = kListValues, int32_t sparseValues = kSparseValues);
+    static constexpr int32_t kMaxListRows = 64;      // rows per band of lists
+    static constexpr int32_t kMaxSparseRows = 4096;  // rows per sparse band
+    // Columns ahead of the one being scanned whose band is prefetched: the
+    // band of a column is a short run of cache lines a whole column away from
+    // the previous one, which the hardware prefetchers do not follow.
+    static constexpr int32_t kPrefetchColumns = 6;
+    // The same for the vector list kernel on bands of at most kShortBandRows
+    // rows: a short band has few lines per column in flight, so it can look
+    // further ahead.
+    static constexpr int32_t kShortBandRows = 16;
+    static constexpr int32_t kShortBandPrefetchColumns = 10;
+    // Sparse bands: the prefetch distance along the column read for the first
+    // time, and the share of the lists (1/kSparseSlackDivisor) that the
+    // maxima may run ahead of an even spread over the band's columns before
+    // the band stops early.
+    static constexpr int32_t kSparsePrefetchAhead = 256;
+    static constexpr int32_t kSparseSlackDivisor = 32;
+    // Sparse bands are taken only where the density seen so far is at most
+    // one maximum in kSparseMinSpacing elements (denser maxima cost the
+    // sparse kernel a branch it cannot predict), and only kMinSparseRows rows
+    // or more high; otherwise the dense paths take kDenseStretchRows rows at
+    // a time.
+    static constexpr int64_t kSparseMinSpacing = 64;
+    static constexpr int32_t kMinSparseRows = 32;
+    static constexpr int32_t kDenseStretchRows = 256;
+};
+
+constexpr Tuning kTuning{};
+
+// Every path with a given tuning: the reference (which ignores it), the fast
+// order with portable kernels and with AVX2 kernels.
+using TunedScanFn = void (*)(const double* data, double threshold, int32_t* count, double* sum,
+                             int32_t columns, int32_t rows, const Tuning& tuning);
+extern const mexkit::PathTable<TunedScanFn> getLocalMaximaTunedPaths;
 
 }  // namespace local_maxima_fast
+
+// Every path of getLocalMaxima: the reference, and the fast order (with
+// local_maxima_fast::kTuning) with portable and with AVX2 kernels.
+using ScanFn = void (*)(const double* data, double threshold, int32_t* count, double* sum,
+                        int32_t columns, int32_t rows);
+extern const mexkit::PathTable<ScanFn> getLocalMaximaPaths;
 
 #endif

@@ -16,15 +16,20 @@ using mexkit::addInOrder;
 
 namespace normalize_reference {
 
-void normalizeByColumnSum(double* a, int32_t rows, int32_t columns) {
+void normalizeByColumnSum(const double* a, double* b, int32_t rows, int32_t columns) {
     if (columns <= 0 || rows <= 0) return;
     const ptrdiff_t m = rows;
     for (ptrdiff_t j = 0; j < columns; ++j) {
-        double* column = a + j * m;
+        const double* column = a + j * m;
+        double* result = b + j * m;
         double s = 0.0;
         for (ptrdiff_t i = 0; i < m; ++i) s = addInOrder(s, column[i]);
-        for (ptrdiff_t i = 0; i < m; ++i) column[i] = column[i] / s;
+        for (ptrdiff_t i = 0; i < m; ++i) result[i] = column[i] / s;
     }
+}
+
+void normalizeByColumnSum(double* a, int32_t rows, int32_t columns) {
+    normalizeByColumnSum(a, a, rows, columns);
 }
 
 }  // namespace normalize_reference
@@ -38,39 +43,49 @@ namespace {
 // at least 256 KiB on current x86-64 processors.
 constexpr size_t kGroupBytes = 256 * 1024;
 
-inline void divideColumn(double* column, ptrdiff_t m, double s) {
-    for (ptrdiff_t i = 0; i < m; ++i) column[i] = column[i] / s;
+// The in-place case has a loop of its own, which the compiler vectorises
+// without first testing whether the two columns overlap.
+inline void divideColumn(const double* column, double* result, ptrdiff_t m, double s) {
+    if (result == column) {
+        for (ptrdiff_t i = 0; i < m; ++i) result[i] = result[i] / s;
+        return;
+    }
+    for (ptrdiff_t i = 0; i < m; ++i) result[i] = column[i] / s;
 }
 
-// Sums K adjacent columns of m rows as K independent chains, each from +0.0
-// in row order, then divides each column by its sum.
+// Sums K adjacent columns of m rows of a as K independent chains, each from
+// +0.0 in row order, then divides each column by its sum into b. All K sums
+// are complete before the first division, so b may be a.
 template <int K>
-void normalizeGroupPortable(double* a, ptrdiff_t m) {
+void normalizeGroupPortable(const double* a, double* b, ptrdiff_t m) {
     double s[K];
     for (int k = 0; k < K; ++k) s[k] = 0.0;
     for (ptrdiff_t i = 0; i < m; ++i) {
         for (int k = 0; k < K; ++k) s[k] = addInOrder(s[k], a[i + k * m]);
     }
-    for (int k = 0; k < K; ++k) divideColumn(a + k * m, m, s[k]);
+    for (int k = 0; k < K; ++k) divideColumn(a + k * m, b + k * m, m, s[k]);
 }
 
 // The last one to three columns of an array. Kept out of line, and the AVX2
 // path clears the upper register halves before calling it, so that its
 // legacy-encoded additions do not run in the middle of AVX code (see
 // ordered_arith.h).
-MEXKIT_NOINLINE void normalizeRestPortable(double* a, ptrdiff_t m, int32_t rest) {
+MEXKIT_NOINLINE void normalizeRestPortable(const double* a, double* b, ptrdiff_t m,
+                                           int32_t rest) {
     switch (rest) {
-        case 3: normalizeGroupPortable<3>(a, m); break;
-        case 2: normalizeGroupPortable<2>(a, m); break;
-        case 1: normalizeGroupPortable<1>(a, m); break;
+        case 3: normalizeGroupPortable<3>(a, b, m); break;
+        case 2: normalizeGroupPortable<2>(a, b, m); break;
+        case 1: normalizeGroupPortable<1>(a, b, m); break;
         default: break;
     }
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
 
-// Column-by-column division of one column, four quotients per instruction.
-MEXKIT_TARGET_AVX2 inline void divideColumnAvx2(double* column, ptrdiff_t m, double s) {
+// Column-by-column division of one column into result (which may be the
+// column itself), four quotients per instruction.
+MEXKIT_TARGET_AVX2 inline void divideColumnAvx2(const double* column, double* result,
+                                                ptrdiff_t m, double s) {
     const __m256d d = _mm256_set1_pd(s);
     ptrdiff_t i = 0;
     for (; i + 16 <= m; i += 16) {
@@ -78,28 +93,29 @@ MEXKIT_TARGET_AVX2 inline void divideColumnAvx2(double* column, ptrdiff_t m, dou
         const __m256d q1 = _mm256_div_pd(_mm256_loadu_pd(column + i + 4), d);
         const __m256d q2 = _mm256_div_pd(_mm256_loadu_pd(column + i + 8), d);
         const __m256d q3 = _mm256_div_pd(_mm256_loadu_pd(column + i + 12), d);
-        _mm256_storeu_pd(column + i, q0);
-        _mm256_storeu_pd(column + i + 4, q1);
-        _mm256_storeu_pd(column + i + 8, q2);
-        _mm256_storeu_pd(column + i + 12, q3);
+        _mm256_storeu_pd(result + i, q0);
+        _mm256_storeu_pd(result + i + 4, q1);
+        _mm256_storeu_pd(result + i + 8, q2);
+        _mm256_storeu_pd(result + i + 12, q3);
     }
     for (; i + 4 <= m; i += 4) {
-        _mm256_storeu_pd(column + i, _mm256_div_pd(_mm256_loadu_pd(column + i), d));
+        _mm256_storeu_pd(result + i, _mm256_div_pd(_mm256_loadu_pd(column + i), d));
     }
-    for (; i < m; ++i) column[i] = column[i] / s;
+    for (; i < m; ++i) result[i] = column[i] / s;
 }
 
-// Sums 4*V adjacent columns of m rows, lane k of accumulator v holding the
-// chain of column 4v + k. Four rows of four columns are loaded as four column
-// vectors and transposed into four row vectors, which are added in row order.
+// Sums 4*V adjacent columns of m rows of a, lane k of accumulator v holding
+// the chain of column 4v + k, then divides them into b (which may be a).
+// Four rows of four columns are loaded as four column vectors and transposed
+// into four row vectors, which are added in row order.
 template <int V>
-MEXKIT_TARGET_AVX2 inline void normalizeGroupAvx2(double* a, ptrdiff_t m) {
+MEXKIT_TARGET_AVX2 inline void normalizeGroupAvx2(const double* a, double* b, ptrdiff_t m) {
     __m256d acc[V];
     for (int v = 0; v < V; ++v) acc[v] = _mm256_setzero_pd();
     ptrdiff_t i = 0;
     for (; i + 4 <= m; i += 4) {
         for (int v = 0; v < V; ++v) {
-            const double* p = a + 4 * v * m + i;
+            const double* const p = a + 4 * v * m + i;
             const __m256d c0 = _mm256_loadu_pd(p);
             const __m256d c1 = _mm256_loadu_pd(p + m);
             const __m256d c2 = _mm256_loadu_pd(p + 2 * m);
@@ -122,7 +138,7 @@ MEXKIT_TARGET_AVX2 inline void normalizeGroupAvx2(double* a, ptrdiff_t m) {
     }
     alignas(32) double sums[4 * V];
     for (int v = 0; v < V; ++v) _mm256_store_pd(sums + 4 * v, acc[v]);
-    for (int k = 0; k < 4 * V; ++k) divideColumnAvx2(a + k * m, m, sums[k]);
+    for (int k = 0; k < 4 * V; ++k) divideColumnAvx2(a + k * m, b + k * m, m, sums[k]);
 }
 
 #endif
@@ -136,45 +152,48 @@ int32_t groupColumns(int32_t rows) {
     return 8 * columnBytes <= kGroupBytes ? 8 : 4;
 }
 
-void normalizeByColumnSumPortable(double* a, int32_t rows, int32_t columns) {
+}  // namespace normalize_fast
+
+namespace {
+
+void normalizePortable(const double* a, double* b, int32_t rows, int32_t columns) {
     if (columns <= 0 || rows <= 0) return;
     const ptrdiff_t m = rows;
     int32_t j = 0;
-    if (groupColumns(rows) == 8) {
-        for (; j <= columns - 8; j += 8) normalizeGroupPortable<8>(a + j * m, m);
+    if (normalize_fast::groupColumns(rows) == 8) {
+        for (; j <= columns - 8; j += 8) normalizeGroupPortable<8>(a + j * m, b + j * m, m);
     }
-    for (; j <= columns - 4; j += 4) normalizeGroupPortable<4>(a + j * m, m);
-    normalizeRestPortable(a + j * m, m, columns - j);
+    for (; j <= columns - 4; j += 4) normalizeGroupPortable<4>(a + j * m, b + j * m, m);
+    normalizeRestPortable(a + j * m, b + j * m, m, columns - j);
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
-MEXKIT_TARGET_AVX2 void normalizeByColumnSumAvx2(double* a, int32_t rows, int32_t columns) {
+MEXKIT_TARGET_AVX2 void normalizeAvx2(const double* a, double* b, int32_t rows,
+                                      int32_t columns) {
     if (columns <= 0 || rows <= 0) return;
     const ptrdiff_t m = rows;
     int32_t j = 0;
-    if (groupColumns(rows) == 8) {
-        for (; j <= columns - 8; j += 8) normalizeGroupAvx2<2>(a + j * m, m);
+    if (normalize_fast::groupColumns(rows) == 8) {
+        for (; j <= columns - 8; j += 8) normalizeGroupAvx2<2>(a + j * m, b + j * m, m);
     }
-    for (; j <= columns - 4; j += 4) normalizeGroupAvx2<1>(a + j * m, m);
+    for (; j <= columns - 4; j += 4) normalizeGroupAvx2<1>(a + j * m, b + j * m, m);
     if (j < columns) {
         _mm256_zeroupper();
-        normalizeRestPortable(a + j * m, m, columns - j);
+        normalizeRestPortable(a + j * m, b + j * m, m, columns - j);
     }
-}
-#else
-void normalizeByColumnSumAvx2(double* a, int32_t rows, int32_t columns) {
-    normalizeByColumnSumPortable(a, rows, columns);
 }
 #endif
 
-}  // namespace normalize_fast
+}  // namespace
+
+extern const mexkit::PathTable<NormalizeFn> normalizeByColumnSumPaths = {
+    {normalize_reference::normalizeByColumnSum, normalizePortable,
+     MEXKIT_AVX2_ENTRY(normalizeAvx2)}};
+
+void normalizeByColumnSum(const double* a, double* b, int32_t rows, int32_t columns) {
+    normalizeByColumnSumPaths.bestFunction()(a, b, rows, columns);
+}
 
 void normalizeByColumnSum(double* a, int32_t rows, int32_t columns) {
-    if (mexkit::referenceForced()) {
-        normalize_reference::normalizeByColumnSum(a, rows, columns);
-    } else if (mexkit::useAvx2()) {
-        normalize_fast::normalizeByColumnSumAvx2(a, rows, columns);
-    } else {
-        normalize_fast::normalizeByColumnSumPortable(a, rows, columns);
-    }
+    normalizeByColumnSumPaths.bestFunction()(a, a, rows, columns);
 }

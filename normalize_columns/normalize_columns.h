@@ -11,30 +11,37 @@
 
 #include <stdint.h>
 
+#include "paths.h"
+
 // Normalises the rows x columns array a in place. Nothing is read or written
 // when rows <= 0 or columns <= 0. Takes the fastest path this processor
 // offers; every path gives the bits of the reference loop below.
 void normalizeByColumnSum(double* a, int32_t rows, int32_t columns);
 
+// The same result written to b, a left as it is: b holds the bits that a
+// would hold after the in-place form. b is either a itself (the in-place
+// form) or an array that does not overlap a.
+void normalizeByColumnSum(const double* a, double* b, int32_t rows, int32_t columns);
+
 // The literal loop that defines the results: one column at a time, its sum,
 // then its divisions.
 namespace normalize_reference {
+void normalizeByColumnSum(const double* a, double* b, int32_t rows, int32_t columns);
 void normalizeByColumnSum(double* a, int32_t rows, int32_t columns);
 }  // namespace normalize_reference
 
-// The fast paths on their own, so that tests can compare each of them with
-// the reference whatever the dispatch would pick. Several columns are summed
-// side by side as independent chains, each in row order from +0.0, and then
-// divided column by column while they are still in cache.
+// Every path of the computation, in the out-of-place form (the in-place form
+// is a == b). The fast paths sum several columns side by side as
+// independent chains, each in row order from +0.0, and then divide the
+// columns one by one while they are still in cache: portable with scalar
+// chains, AVX2 with one vector lane per column.
+using NormalizeFn = void (*)(const double* a, double* b, int32_t rows, int32_t columns);
+extern const mexkit::PathTable<NormalizeFn> normalizeByColumnSumPaths;
+
 namespace normalize_fast {
 // Number of columns summed side by side for columns of this many rows: as
 // many as keep the group's data in cache, at least 4.
 int32_t groupColumns(int32_t rows);
-// Portable: independent scalar chains.
-void normalizeByColumnSumPortable(double* a, int32_t rows, int32_t columns);
-// AVX2: one vector lane per column. Call only when mexkit::cpuHasAvx2().
-// Where no AVX2 path is compiled in, it runs the portable path.
-void normalizeByColumnSumAvx2(double* a, int32_t rows, int32_t columns);
 }  // namespace normalize_fast
 
 #endif

@@ -3,7 +3,6 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "cpu_dispatch.h"
 #include "trunc.h"
 
 using mexkit::truncToInt32;
@@ -60,11 +59,9 @@ void packMaps(const double* stack, const double* table, int32_t K, double* packe
 
 }  // namespace pack_reference
 
-void packMaps(const double* stack, const double* table, int32_t K, double* packed) {
-    if (mexkit::referenceForced()) {
-        pack_reference::packMaps(stack, table, K, packed);
-        return;
-    }
+namespace {
+
+void packMapsPortable(const double* stack, const double* table, int32_t K, double* packed) {
     // Output runs always follow each other; a run that also starts where the
     // pending one ends in the stack joins it. Overlapping runs (maps taller
     // than the first) never start exactly there, so they stay apart.
@@ -82,4 +79,13 @@ void packMaps(const double* stack, const double* table, int32_t K, double* packe
         pendingCount = count;
     });
     if (pendingCount > 0) memcpy(pendingOut, pendingIn, pendingCount * sizeof(double));
+}
+
+}  // namespace
+
+extern const mexkit::PathTable<PackFn> packMapsPaths = {
+    {pack_reference::packMaps, packMapsPortable, nullptr}};
+
+void packMaps(const double* stack, const double* table, int32_t K, double* packed) {
+    packMapsPaths.bestFunction()(stack, table, K, packed);
 }

@@ -14,6 +14,8 @@
 
 #include <stdint.h>
 
+#include "paths.h"
+
 // Length of the packed vector: the sum over the K rows of the truncated
 // product entry (k, 0) * entry (k, 1), each product formed in double from the
 // stored values, the truncated products added as 32-bit integers (wrapping,
@@ -32,15 +34,20 @@ int32_t packedLength(const double* table, int32_t K);
 // The caller makes sure that every offset read lies inside the stack and that
 // packed has room for every element written (see the gateway's checks).
 //
-// Runs that follow each other in the stack as well (every column of a map as
-// tall as the first, and such maps back to back) are moved together by one
-// memcpy, unless the reference is forced. Either way the bits are copied
-// unchanged.
+// Takes the fastest path (the reference when MEXKIT_REFERENCE is set); either
+// way the bits are copied unchanged.
 void packMaps(const double* stack, const double* table, int32_t K, double* packed);
 
 // The literal form: one memcpy per column run.
 namespace pack_reference {
 void packMaps(const double* stack, const double* table, int32_t K, double* packed);
 }  // namespace pack_reference
+
+// Every path of packMaps. Portable: runs that follow each other in the stack
+// as well (every column of a map as tall as the first, and such maps back to
+// back) are moved together by one memcpy. No AVX2 path: memcpy is the
+// vector code.
+using PackFn = void (*)(const double* stack, const double* table, int32_t K, double* packed);
+extern const mexkit::PathTable<PackFn> packMapsPaths;
 
 #endif

@@ -294,29 +294,25 @@ struct Avx2Kernels {
 };
 #endif
 
-}  // namespace
-
 void computePortable(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
     computeWith<PortableKernels>(v, W, R, N, mode);
 }
 
-void computeAvx2(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
 #if MEXKIT_HAVE_AVX2_PATH
+void computeAvx2(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
     computeWith<Avx2Kernels>(v, W, R, N, mode);
-#else
-    computePortable(v, W, R, N, mode);
-#endif
 }
+#endif
+
+}  // namespace
 
 }  // namespace pairwise_fast
 
+extern const mexkit::PathTable<PairwiseFn> computePairwiseWeightsPaths = {
+    {pairwise_reference::computePairwiseWeights, pairwise_fast::computePortable,
+     MEXKIT_AVX2_ENTRY(pairwise_fast::computeAvx2)}};
+
 void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode) {
-    if (mexkit::referenceForced()) {
-        pairwise_reference::computePairwiseWeights(v, W, R, N, mode);
-    } else if (mexkit::useAvx2()) {
-        pairwise_fast::computeAvx2(v, W, R, N, mode);
-    } else {
-        pairwise_fast::computePortable(v, W, R, N, mode);
-    }
+    computePairwiseWeightsPaths.bestFunction()(v, W, R, N, mode);
 }

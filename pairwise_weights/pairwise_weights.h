@@ -17,6 +17,8 @@
 
 #include <stdint.h>
 
+#include "paths.h"
+
 // x when 0 <= x, otherwise -x (the sign bit flipped): -0.0 comes back as -0.0
 // and a NaN comes back with its sign bit flipped.
 double myabs(double x);
@@ -34,18 +36,17 @@ void computePairwiseWeights(const double* v, const double* W, double* R, int32_t
                             int32_t mode);
 }  // namespace pairwise_reference
 
-// The fast paths, exposed so that tests can compare each of them with the
-// reference whatever path the dispatch above would choose. Both give the
-// reference's bits for every input; where R overlaps v, or overlaps W without
-// being W itself, they run the reference loop.
+// Every path of the computation. Both fast paths give the reference's bits
+// for every input; where R overlaps v, or overlaps W without being W itself,
+// they run the reference loop. Portable: plain C++ for any processor. AVX2:
+// four elements of a column at a time.
+using PairwiseFn = void (*)(const double* v, const double* W, double* R, int32_t N,
+                            int32_t mode);
+extern const mexkit::PathTable<PairwiseFn> computePairwiseWeightsPaths;
+
 namespace pairwise_fast {
 // True when R shares storage with v, or with W other than being exactly W.
 bool needsReferenceOrder(const double* v, const double* W, const double* R, int32_t N);
-// Plain C++ for any processor.
-void computePortable(const double* v, const double* W, double* R, int32_t N, int32_t mode);
-// AVX2 kernels; call only when mexkit::cpuHasAvx2() is true. Where no AVX2
-// path is compiled in, this runs the portable path.
-void computeAvx2(const double* v, const double* W, double* R, int32_t N, int32_t mode);
 }  // namespace pairwise_fast
 
 #endif

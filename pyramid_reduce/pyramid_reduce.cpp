@@ -3,6 +3,7 @@
 #include <stddef.h>
 
 #include "cpu_dispatch.h"
+#include "paths.h"
 #include "ordered_arith.h"
 #include "pyramid_reduce_kernels.h"
 
@@ -125,6 +126,35 @@ Kernel kernelOf(int32_t L, int32_t k, int32_t* first, int32_t* taps) {
     return kEvenEnd;
 }
 
+#if MEXKIT_HAVE_AVX2_PATH
+// The conversions four and eight at a time; their scalar forms are the
+// reference loops.
+MEXKIT_TARGET_AVX2 void double2floatAvx2(const double* source, float* destination,
+                                         int32_t count) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm_storeu_ps(destination + i, _mm256_cvtpd_ps(_mm256_loadu_pd(source + i)));
+        _mm_storeu_ps(destination + i + 4, _mm256_cvtpd_ps(_mm256_loadu_pd(source + i + 4)));
+    }
+    for (; i < count; ++i) destination[i] = static_cast<float>(source[i]);
+}
+
+MEXKIT_TARGET_AVX2 void float2doubleAvx2(const float* source, double* destination,
+                                         int32_t count) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm256_storeu_pd(destination + i, wide(_mm_loadu_ps(source + i)));
+        _mm256_storeu_pd(destination + i + 4, wide(_mm_loadu_ps(source + i + 4)));
+    }
+    for (; i < count; ++i) destination[i] = static_cast<double>(source[i]);
+}
+
+MEXKIT_TARGET_AVX2 inline __m128 at(const float* p) { return _mm_loadu_ps(p); }
+MEXKIT_TARGET_AVX2 inline __m128 sum(const float* a, const float* b) {
+    return addInOrder(_mm_loadu_ps(a), _mm_loadu_ps(b));
+}
+#endif
+
 // One output column of the x pass for rows [r0, rows): c[j] points to the
 // column of input sample first + j. This and the other scalar pieces that
 // the AVX2 functions hand work to are kept out of line, and those functions
@@ -159,6 +189,60 @@ MEXKIT_NOINLINE void xColumnScalar(Kernel kind, const float* const* c, float* ou
     }
 }
 
+#if MEXKIT_HAVE_AVX2_PATH
+// One output column of the x pass, eight rows per step as two groups of
+// four; the last rows (fewer than eight) take the scalar kernels. The column
+// pointers are copied into locals first: stores through the vector type may
+// alias anything, so the compiler would otherwise reload them after every
+// store.
+MEXKIT_TARGET_AVX2 void xColumnAvx2(Kernel kind, const float* const* c, float* out,
+                                    ptrdiff_t rows) {
+    const ptrdiff_t body = rows - rows % 8;
+    const float* const c0 = c[0];
+    const float* const c1 = c[1];
+    const float* const c2 = kind == kPair2 ? c[0] : c[2];
+    const float* const c3 = kind == kPair2 || kind == kThree ? c[0] : c[3];
+    const float* const c4 = kind == kFull || kind == kOddEnd ? c[4] : c[0];
+    const float* const c5 = kind == kFull ? c[5] : c[0];
+    ptrdiff_t r = 0;
+    switch (kind) {
+        case kPair2:
+            for (; r < body; r += 4) _mm_storeu_ps(out + r, pair2V(at(c0 + r), at(c1 + r)));
+            break;
+        case kThree:
+            for (; r < body; r += 4)
+                _mm_storeu_ps(out + r, threeV(at(c0 + r), at(c1 + r), at(c2 + r)));
+            break;
+        case kFirst:
+            for (; r < body; r += 4)
+                _mm_storeu_ps(out + r, firstV(sum(c0 + r, c1 + r), at(c2 + r), at(c3 + r)));
+            break;
+        case kFull:
+            for (; r < body; r += 8) {
+                _mm_storeu_ps(out + r,
+                              fullV(sum(c0 + r, c5 + r), sum(c2 + r, c3 + r), sum(c1 + r, c4 + r)));
+                const ptrdiff_t q = r + 4;
+                _mm_storeu_ps(out + q,
+                              fullV(sum(c0 + q, c5 + q), sum(c2 + q, c3 + q), sum(c1 + q, c4 + q)));
+            }
+            break;
+        case kOddEnd:
+            for (; r < body; r += 4)
+                _mm_storeu_ps(out + r,
+                              oddEndV(at(c0 + r), sum(c2 + r, c3 + r), sum(c1 + r, c4 + r)));
+            break;
+        case kEvenEnd:
+            for (; r < body; r += 4)
+                _mm_storeu_ps(out + r, evenEndV(at(c0 + r), at(c1 + r), sum(c2 + r, c3 + r)));
+            break;
+    }
+    if (body < rows) {
+        _mm256_zeroupper();
+        xColumnScalar(kind, c, out, body, rows);
+    }
+}
+#endif
+
 void xColumnPortable(Kernel kind, const float* const* c, float* out, ptrdiff_t rows) {
     xColumnScalar(kind, c, out, 0, rows);
 }
@@ -172,9 +256,91 @@ void xColumnAheadPortable(Kernel kind, const float* const* c, float* out, ptrdif
     xColumnScalar(kind, c, out, 0, rows);
 }
 
+#if MEXKIT_HAVE_AVX2_PATH
+// A full-kernel x output column while rounding two more input columns into
+// their ring slots, eight rows of each per step; other kernels round first.
+MEXKIT_TARGET_AVX2 void xColumnAheadAvx2(Kernel kind, const float* const* c, float* out,
+                                         ptrdiff_t rows, const double* in0, float* ring0,
+                                         const double* in1, float* ring1) {
+    if (kind != kFull) {
+        double2floatAvx2(in0, ring0, static_cast<int32_t>(rows));
+        double2floatAvx2(in1, ring1, static_cast<int32_t>(rows));
+        xColumnAvx2(kind, c, out, rows);
+        return;
+    }
+    const ptrdiff_t body = rows - rows % 8;
+    const float* const c0 = c[0];
+    const float* const c1 = c[1];
+    const float* const c2 = c[2];
+    const float* const c3 = c[3];
+    const float* const c4 = c[4];
+    const float* const c5 = c[5];
+    for (ptrdiff_t r = 0; r < body; r += 8) {
+        _mm_storeu_ps(ring0 + r, _mm256_cvtpd_ps(_mm256_loadu_pd(in0 + r)));
+        _mm_storeu_ps(ring0 + r + 4, _mm256_cvtpd_ps(_mm256_loadu_pd(in0 + r + 4)));
+        _mm_storeu_ps(ring1 + r, _mm256_cvtpd_ps(_mm256_loadu_pd(in1 + r)));
+        _mm_storeu_ps(ring1 + r + 4, _mm256_cvtpd_ps(_mm256_loadu_pd(in1 + r + 4)));
+        _mm_storeu_ps(out + r,
+                      fullV(sum(c0 + r, c5 + r), sum(c2 + r, c3 + r), sum(c1 + r, c4 + r)));
+        const ptrdiff_t q = r + 4;
+        _mm_storeu_ps(out + q,
+                      fullV(sum(c0 + q, c5 + q), sum(c2 + q, c3 + q), sum(c1 + q, c4 + q)));
+    }
+    if (body < rows) {
+        for (ptrdiff_t r = body; r < rows; ++r) {
+            ring0[r] = static_cast<float>(in0[r]);
+            ring1[r] = static_cast<float>(in1[r]);
+        }
+        _mm256_zeroupper();
+        xColumnScalar(kind, c, out, body, rows);
+    }
+}
+#endif
+
 MEXKIT_NOINLINE void yLinePortable(const float* u, int32_t L, float* out) {
     filterLine(u, L, out);
 }
+
+#if MEXKIT_HAVE_AVX2_PATH
+// The four samples at even positions of p[0..7], and the four at odd
+// positions, each in order.
+MEXKIT_TARGET_AVX2 inline __m128 evens(const float* p) {
+    return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
+}
+MEXKIT_TARGET_AVX2 inline __m128 odds(const float* p) {
+    return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// Output 0 and outputs k0 .. floor(L/2)-1 of a y line of L >= 4 samples, by
+// the scalar kernels, for yLineAvx2.
+MEXKIT_NOINLINE void yLineEnds(const float* u, int32_t L, float* out, int32_t k0) {
+    out[0] = firstKernel(u[0], u[1], u[2], u[3]);
+    filterLineFrom(u, L, out, k0);
+}
+
+// One contiguous line of the y pass. Full outputs k .. k+3 read the samples
+// 2k-2 .. 2k+9; with E[j] = u[2j] and O[j] = u[2j+1] their pair sums are
+// E[k-1]+O[k+1], E[k]+O[k] and O[k-1]+E[k+1], lane by lane. The first and
+// last outputs, the full outputs past the last group of four and short lines
+// take the scalar kernels.
+MEXKIT_TARGET_AVX2 void yLineAvx2(const float* u, int32_t L, float* out) {
+    if (L < 12) {
+        yLinePortable(u, L, out);
+        return;
+    }
+    const int32_t K = L / 2;
+    int32_t k = 1;
+    for (; k + 3 <= K - 2; k += 4) {
+        const float* p = u + 2 * k - 2;
+        const __m128 s05 = addInOrder(evens(p), odds(p + 4));
+        const __m128 s23 = addInOrder(evens(p + 2), odds(p + 2));
+        const __m128 s14 = addInOrder(odds(p), evens(p + 4));
+        _mm_storeu_ps(out + k, fullV(s05, s23, s14));
+    }
+    _mm256_zeroupper();
+    yLineEnds(u, L, out, k);
+}
+#endif
 
 // The operations the blocked reduce path is built from, one set per
 // instruction set.
@@ -190,6 +356,11 @@ struct ColumnOps {
 const ColumnOps kPortableOps = {pyramid_reference::double2float, xColumnPortable,
                                 xColumnAheadPortable, yLinePortable,
                                 pyramid_reference::float2double};
+
+#if MEXKIT_HAVE_AVX2_PATH
+const ColumnOps kAvx2Ops = {double2floatAvx2, xColumnAvx2, xColumnAheadAvx2, yLineAvx2,
+                            float2doubleAvx2};
+#endif
 
 #if MEXKIT_HAVE_AVX2_PATH
 // Whole-array passes through the vector kernels (without AVX2 the reference
@@ -274,270 +445,68 @@ void reduceBlocked(const ColumnOps& ops, const double* input, int32_t rows, int3
     }
 }
 
-#if MEXKIT_HAVE_AVX2_PATH
-
-// The vector kernels work on four lanes at a time: pair sums of four
-// single-precision lanes (__m128), widened exactly to four doubles (__m256d),
-// the double-precision steps with the grouping and the operand order of the
-// scalar kernels (every addition through addInOrder), and one rounding back
-// to four singles. Working on 128-bit single-precision halves avoids moving
-// data between the halves of 256-bit registers, which costs as much as a
-// conversion on this kind of processor.
-MEXKIT_TARGET_AVX2 inline __m256d wide(__m128 v) { return _mm256_cvtps_pd(v); }
-MEXKIT_TARGET_AVX2 inline __m256d times(double factor, __m128 v) {
-    return _mm256_mul_pd(_mm256_set1_pd(factor), wide(v));
-}
-
-MEXKIT_TARGET_AVX2 inline __m128 pair2V(__m128 u0, __m128 u1) {
-    return _mm_mul_ps(addInOrder(u0, u1), _mm_set1_ps(0.5f));
-}
-MEXKIT_TARGET_AVX2 inline __m128 threeV(__m128 u0, __m128 u1, __m128 u2) {
-    const __m256d a = wide(u1);
-    return _mm256_cvtpd_ps(_mm256_mul_pd(
-        addInOrder(addInOrder(_mm256_add_pd(a, a), wide(u0)), wide(u2)), _mm256_set1_pd(0.25)));
-}
-MEXKIT_TARGET_AVX2 inline __m128 firstV(__m128 s01, __m128 u2, __m128 u3) {
-    const __m256d t = addInOrder(times(10.0, s01), times(5.0, u2));
-    return _mm256_cvtpd_ps(_mm256_div_pd(addInOrder(t, wide(u3)), _mm256_set1_pd(26.0)));
-}
-MEXKIT_TARGET_AVX2 inline __m128 fullV(__m128 s05, __m128 s23, __m128 s14) {
-    const __m256d t = addInOrder(times(10.0, s23), times(5.0, s14));
-    return _mm256_cvtpd_ps(_mm256_mul_pd(addInOrder(wide(s05), t), _mm256_set1_pd(0.03125)));
-}
-MEXKIT_TARGET_AVX2 inline __m128 oddEndV(__m128 u0, __m128 s23, __m128 s14) {
-    const __m256d t = addInOrder(times(10.0, s23), times(5.0, s14));
-    return _mm256_cvtpd_ps(_mm256_div_pd(addInOrder(wide(u0), t), _mm256_set1_pd(31.0)));
-}
-MEXKIT_TARGET_AVX2 inline __m128 evenEndV(__m128 u0, __m128 u1, __m128 s23) {
-    const __m256d t = addInOrder(times(5.0, u1), wide(u0));
-    return _mm256_cvtpd_ps(_mm256_div_pd(addInOrder(times(10.0, s23), t), _mm256_set1_pd(26.0)));
-}
-
-MEXKIT_TARGET_AVX2 inline __m128 at(const float* p) { return _mm_loadu_ps(p); }
-MEXKIT_TARGET_AVX2 inline __m128 sum(const float* a, const float* b) {
-    return addInOrder(_mm_loadu_ps(a), _mm_loadu_ps(b));
-}
-
-// One output column of the x pass, eight rows per step as two groups of
-// four; the last rows (fewer than eight) take the scalar kernels. The column
-// pointers are copied into locals first: stores through the vector type may
-// alias anything, so the compiler would otherwise reload them after every
-// store.
-MEXKIT_TARGET_AVX2 void xColumnAvx2(Kernel kind, const float* const* c, float* out,
-                                    ptrdiff_t rows) {
-    const ptrdiff_t body = rows - rows % 8;
-    const float* const c0 = c[0];
-    const float* const c1 = c[1];
-    const float* const c2 = kind == kPair2 ? c[0] : c[2];
-    const float* const c3 = kind == kPair2 || kind == kThree ? c[0] : c[3];
-    const float* const c4 = kind == kFull || kind == kOddEnd ? c[4] : c[0];
-    const float* const c5 = kind == kFull ? c[5] : c[0];
-    ptrdiff_t r = 0;
-    switch (kind) {
-        case kPair2:
-            for (; r < body; r += 4) _mm_storeu_ps(out + r, pair2V(at(c0 + r), at(c1 + r)));
-            break;
-        case kThree:
-            for (; r < body; r += 4)
-                _mm_storeu_ps(out + r, threeV(at(c0 + r), at(c1 + r), at(c2 + r)));
-            break;
-        case kFirst:
-            for (; r < body; r += 4)
-                _mm_storeu_ps(out + r, firstV(sum(c0 + r, c1 + r), at(c2 + r), at(c3 + r)));
-            break;
-        case kFull:
-            for (; r < body; r += 8) {
-                _mm_storeu_ps(out + r,
-                              fullV(sum(c0 + r, c5 + r), sum(c2 + r, c3 + r), sum(c1 + r, c4 + r)));
-                const ptrdiff_t q = r + 4;
-                _mm_storeu_ps(out + q,
-                              fullV(sum(c0 + q, c5 + q), sum(c2 + q, c3 + q), sum(c1 + q, c4 + q)));
-            }
-            break;
-        case kOddEnd:
-            for (; r < body; r += 4)
-                _mm_storeu_ps(out + r,
-                              oddEndV(at(c0 + r), sum(c2 + r, c3 + r), sum(c1 + r, c4 + r)));
-            break;
-        case kEvenEnd:
-            for (; r < body; r += 4)
-                _mm_storeu_ps(out + r, evenEndV(at(c0 + r), at(c1 + r), sum(c2 + r, c3 + r)));
-            break;
-    }
-    if (body < rows) {
-        _mm256_zeroupper();
-        xColumnScalar(kind, c, out, body, rows);
-    }
-}
-
-MEXKIT_TARGET_AVX2 void double2floatAvx2(const double* source, float* destination,
-                                         int32_t count);
-
-// A full-kernel x output column while rounding two more input columns into
-// their ring slots, eight rows of each per step; other kernels round first.
-MEXKIT_TARGET_AVX2 void xColumnAheadAvx2(Kernel kind, const float* const* c, float* out,
-                                         ptrdiff_t rows, const double* in0, float* ring0,
-                                         const double* in1, float* ring1) {
-    if (kind != kFull) {
-        double2floatAvx2(in0, ring0, static_cast<int32_t>(rows));
-        double2floatAvx2(in1, ring1, static_cast<int32_t>(rows));
-        xColumnAvx2(kind, c, out, rows);
-        return;
-    }
-    const ptrdiff_t body = rows - rows % 8;
-    const float* const c0 = c[0];
-    const float* const c1 = c[1];
-    const float* const c2 = c[2];
-    const float* const c3 = c[3];
-    const float* const c4 = c[4];
-    const float* const c5 = c[5];
-    for (ptrdiff_t r = 0; r < body; r += 8) {
-        _mm_storeu_ps(ring0 + r, _mm256_cvtpd_ps(_mm256_loadu_pd(in0 + r)));
-        _mm_storeu_ps(ring0 + r + 4, _mm256_cvtpd_ps(_mm256_loadu_pd(in0 + r + 4)));
-        _mm_storeu_ps(ring1 + r, _mm256_cvtpd_ps(_mm256_loadu_pd(in1 + r)));
-        _mm_storeu_ps(ring1 + r + 4, _mm256_cvtpd_ps(_mm256_loadu_pd(in1 + r + 4)));
-        _mm_storeu_ps(out + r,
-                      fullV(sum(c0 + r, c5 + r), sum(c2 + r, c3 + r), sum(c1 + r, c4 + r)));
-        const ptrdiff_t q = r + 4;
-        _mm_storeu_ps(out + q,
-                      fullV(sum(c0 + q, c5 + q), sum(c2 + q, c3 + q), sum(c1 + q, c4 + q)));
-    }
-    if (body < rows) {
-        for (ptrdiff_t r = body; r < rows; ++r) {
-            ring0[r] = static_cast<float>(in0[r]);
-            ring1[r] = static_cast<float>(in1[r]);
-        }
-        _mm256_zeroupper();
-        xColumnScalar(kind, c, out, body, rows);
-    }
-}
-
-// The four samples at even positions of p[0..7], and the four at odd
-// positions, each in order.
-MEXKIT_TARGET_AVX2 inline __m128 evens(const float* p) {
-    return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
-}
-MEXKIT_TARGET_AVX2 inline __m128 odds(const float* p) {
-    return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(3, 1, 3, 1));
-}
-
-// Output 0 and outputs k0 .. floor(L/2)-1 of a y line of L >= 4 samples, by
-// the scalar kernels, for yLineAvx2.
-MEXKIT_NOINLINE void yLineEnds(const float* u, int32_t L, float* out, int32_t k0) {
-    out[0] = firstKernel(u[0], u[1], u[2], u[3]);
-    filterLineFrom(u, L, out, k0);
-}
-
-// One contiguous line of the y pass. Full outputs k .. k+3 read the samples
-// 2k-2 .. 2k+9; with E[j] = u[2j] and O[j] = u[2j+1] their pair sums are
-// E[k-1]+O[k+1], E[k]+O[k] and O[k-1]+E[k+1], lane by lane. The first and
-// last outputs, the full outputs past the last group of four and short lines
-// take the scalar kernels.
-MEXKIT_TARGET_AVX2 void yLineAvx2(const float* u, int32_t L, float* out) {
-    if (L < 12) {
-        yLinePortable(u, L, out);
-        return;
-    }
-    const int32_t K = L / 2;
-    int32_t k = 1;
-    for (; k + 3 <= K - 2; k += 4) {
-        const float* p = u + 2 * k - 2;
-        const __m128 s05 = addInOrder(evens(p), odds(p + 4));
-        const __m128 s23 = addInOrder(evens(p + 2), odds(p + 2));
-        const __m128 s14 = addInOrder(odds(p), evens(p + 4));
-        _mm_storeu_ps(out + k, fullV(s05, s23, s14));
-    }
-    _mm256_zeroupper();
-    yLineEnds(u, L, out, k);
-}
-
-MEXKIT_TARGET_AVX2 void double2floatAvx2(const double* source, float* destination,
-                                         int32_t count) {
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        _mm_storeu_ps(destination + i, _mm256_cvtpd_ps(_mm256_loadu_pd(source + i)));
-        _mm_storeu_ps(destination + i + 4, _mm256_cvtpd_ps(_mm256_loadu_pd(source + i + 4)));
-    }
-    for (; i < count; ++i) destination[i] = static_cast<float>(source[i]);
-}
-
-MEXKIT_TARGET_AVX2 void float2doubleAvx2(const float* source, double* destination,
-                                         int32_t count) {
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        _mm256_storeu_pd(destination + i, wide(_mm_loadu_ps(source + i)));
-        _mm256_storeu_pd(destination + i + 4, wide(_mm_loadu_ps(source + i + 4)));
-    }
-    for (; i < count; ++i) destination[i] = static_cast<double>(source[i]);
-}
-
-const ColumnOps kAvx2Ops = {double2floatAvx2, xColumnAvx2, xColumnAheadAvx2, yLineAvx2,
-                            float2doubleAvx2};
-
-#endif  // MEXKIT_HAVE_AVX2_PATH
-
 }  // namespace
 
-void double2float(const double* source, float* destination, int32_t count) {
+namespace {
+
 #if MEXKIT_HAVE_AVX2_PATH
-    if (mexkit::useAvx2()) {
-        double2floatAvx2(source, destination, count);
-        return;
-    }
-#endif
-    pyramid_reference::double2float(source, destination, count);
+void lowPass6xDecXAvx2(const float* source, float* destination, int32_t columns, int32_t rows) {
+    xPass(kAvx2Ops, source, destination, columns, rows);
 }
 
-void float2double(const float* source, double* destination, int32_t count) {
-#if MEXKIT_HAVE_AVX2_PATH
-    if (mexkit::useAvx2()) {
-        float2doubleAvx2(source, destination, count);
-        return;
-    }
-#endif
-    pyramid_reference::float2double(source, destination, count);
+void lowPass6yDecYAvx2(const float* source, float* destination, int32_t columns, int32_t rows) {
+    yPass(kAvx2Ops, source, destination, columns, rows);
 }
 
-void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows) {
-#if MEXKIT_HAVE_AVX2_PATH
-    if (mexkit::useAvx2()) {
-        xPass(kAvx2Ops, source, destination, columns, rows);
-        return;
-    }
-#endif
-    pyramid_reference::lowPass6xDecX(source, destination, columns, rows);
-}
-
-void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows) {
-#if MEXKIT_HAVE_AVX2_PATH
-    if (mexkit::useAvx2()) {
-        yPass(kAvx2Ops, source, destination, columns, rows);
-        return;
-    }
-#endif
-    pyramid_reference::lowPass6yDecY(source, destination, columns, rows);
-}
-
-void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
-                 float* reduced, double* output) {
-    if (mexkit::referenceForced() || rows < 2 || columns < 8) {
+void reduceArrayAvx2(const double* input, int32_t rows, int32_t columns, float* single,
+                     float* half, float* reduced, double* output) {
+    if (rows < 2 || columns < 8) {
         pyramid_reference::reduceArray(input, rows, columns, single, half, reduced, output);
         return;
     }
-#if MEXKIT_HAVE_AVX2_PATH
-    if (mexkit::cpuHasAvx2()) {
-        reduceBlocked(kAvx2Ops, input, rows, columns, single, half, reduced, output);
-        return;
-    }
-#endif
-    pyramid_portable::reduceArray(input, rows, columns, single, half, reduced, output);
+    reduceBlocked(kAvx2Ops, input, rows, columns, single, half, reduced, output);
 }
+#endif
 
-void pyramid_portable::reduceArray(const double* input, int32_t rows, int32_t columns,
-                                   float* single, float* half, float* reduced, double* output) {
+void reduceArrayPortable(const double* input, int32_t rows, int32_t columns, float* single,
+                         float* half, float* reduced, double* output) {
     if (rows < 2 || columns < 8) {
         pyramid_reference::reduceArray(input, rows, columns, single, half, reduced, output);
         return;
     }
     reduceBlocked(kPortableOps, input, rows, columns, single, half, reduced, output);
+}
+
+}  // namespace
+
+extern const mexkit::PathTable<ToSingleFn> double2floatPaths = {
+    {pyramid_reference::double2float, nullptr, MEXKIT_AVX2_ENTRY(double2floatAvx2)}};
+extern const mexkit::PathTable<ToDoubleFn> float2doublePaths = {
+    {pyramid_reference::float2double, nullptr, MEXKIT_AVX2_ENTRY(float2doubleAvx2)}};
+extern const mexkit::PathTable<PassFn> lowPass6xDecXPaths = {
+    {pyramid_reference::lowPass6xDecX, nullptr, MEXKIT_AVX2_ENTRY(lowPass6xDecXAvx2)}};
+extern const mexkit::PathTable<PassFn> lowPass6yDecYPaths = {
+    {pyramid_reference::lowPass6yDecY, nullptr, MEXKIT_AVX2_ENTRY(lowPass6yDecYAvx2)}};
+extern const mexkit::PathTable<ReduceFn> reduceArrayPaths = {
+    {pyramid_reference::reduceArray, reduceArrayPortable, MEXKIT_AVX2_ENTRY(reduceArrayAvx2)}};
+
+void double2float(const double* source, float* destination, int32_t count) {
+    double2floatPaths.bestFunction()(source, destination, count);
+}
+
+void float2double(const float* source, double* destination, int32_t count) {
+    float2doublePaths.bestFunction()(source, destination, count);
+}
+
+void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows) {
+    lowPass6xDecXPaths.bestFunction()(source, destination, columns, rows);
+}
+
+void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows) {
+    lowPass6yDecYPaths.bestFunction()(source, destination, columns, rows);
+}
+
+void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
+                 float* reduced, double* output) {
+    reduceArrayPaths.bestFunction()(input, rows, columns, single, half, reduced, output);
 }

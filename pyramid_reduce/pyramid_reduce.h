@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include "paths.h"
+
 // destination[i] = source[i] rounded to single precision (nearest-even).
 void double2float(const double* source, float* destination, int32_t count);
 // destination[i] = source[i] widened exactly to double.
@@ -43,11 +45,20 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
                  float* reduced, double* output);
 }  // namespace pyramid_reference
 
-// The blocked order of reduceArray with the scalar kernels: what reduceArray
-// runs where AVX2 is not available. Same arguments, same bits.
-namespace pyramid_portable {
-void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
-                 float* reduced, double* output);
-}  // namespace pyramid_portable
+// Every path of each entry above. reduceArray: portable is the blocked
+// order with the scalar kernels, AVX2 the blocked order with the vector
+// kernels (arrays of fewer than 8 columns take the reference loops on both).
+// The conversions and the passes have an AVX2 form and no portable one: the
+// reference loops are their portable form.
+using ToSingleFn = void (*)(const double* source, float* destination, int32_t count);
+using ToDoubleFn = void (*)(const float* source, double* destination, int32_t count);
+using PassFn = void (*)(const float* source, float* destination, int32_t columns, int32_t rows);
+using ReduceFn = void (*)(const double* input, int32_t rows, int32_t columns, float* single,
+                          float* half, float* reduced, double* output);
+extern const mexkit::PathTable<ToSingleFn> double2floatPaths;
+extern const mexkit::PathTable<ToDoubleFn> float2doublePaths;
+extern const mexkit::PathTable<PassFn> lowPass6xDecXPaths;
+extern const mexkit::PathTable<PassFn> lowPass6yDecYPaths;
+extern const mexkit::PathTable<ReduceFn> reduceArrayPaths;
 
 #endif

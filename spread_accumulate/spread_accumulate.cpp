@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "cpu_dispatch.h"
+#include "paths.h"
 #include "ordered_arith.h"
 #include "trunc.h"
 
@@ -149,15 +150,26 @@ void accumulateShares(const double* v, const double* T, int32_t M, double* S, in
 
 }  // namespace spread_reference
 
-void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L) {
+namespace {
+
 #if MEXKIT_HAVE_AVX2_PATH
+void accumulateSharesAvx2(const double* v, const double* T, int32_t M, double* S, int32_t L) {
     // An absent value vector is valid only when no row is counted; the
     // defined loop then reads nothing but the counts.
-    if (mexkit::useAvx2() && M > 0 && v != nullptr) {
-        clearResult(S, L);
-        spreadAvx2(v, T, M, S);
+    if (M <= 0 || v == nullptr) {
+        spread_reference::accumulateShares(v, T, M, S, L);
         return;
     }
+    clearResult(S, L);
+    spreadAvx2(v, T, M, S);
+}
 #endif
-    spread_reference::accumulateShares(v, T, M, S, L);
+
+}  // namespace
+
+extern const mexkit::PathTable<SpreadFn> accumulateSharesPaths = {
+    {spread_reference::accumulateShares, nullptr, MEXKIT_AVX2_ENTRY(accumulateSharesAvx2)}};
+
+void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L) {
+    accumulateSharesPaths.bestFunction()(v, T, M, S, L);
 }

@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include "paths.h"
+
 // Clears S[0 .. L-1], then for every row i in increasing order with count
 // d >= 1 adds the share v[i] / d (a true division) to S[t] for each of the
 // row's positions t, one addition at a time, in column order. Every position
@@ -24,6 +26,12 @@ void accumulateShares(const double* v, const double* T, int32_t M, double* S, in
 namespace spread_reference {
 void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L);
 }  // namespace spread_reference
+
+// Every path of accumulateShares. AVX2: the table converted four rows at a
+// time in vectors, the shares added in the order of the defined loop. No
+// portable fast path: the defined loop is the portable one.
+using SpreadFn = void (*)(const double* v, const double* T, int32_t M, double* S, int32_t L);
+extern const mexkit::PathTable<SpreadFn> accumulateSharesPaths;
 
 // What checkShareTable found. Rows and targets are counted from 0.
 enum ShareTableCheck {
@@ -58,5 +66,12 @@ namespace spread_reference {
 ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
                                 int64_t valueElements, int32_t L, ShareTableProblem* problem);
 }  // namespace spread_reference
+
+// Every path of checkShareTable: the reference row by row, AVX2 four rows at
+// a time (the first problem in row order all the same).
+using CheckShareTableFn = ShareTableCheck (*)(const double* T, int64_t tableElements, int32_t M,
+                                              int64_t valueElements, int32_t L,
+                                              ShareTableProblem* problem);
+extern const mexkit::PathTable<CheckShareTableFn> checkShareTablePaths;
 
 #endif

@@ -149,16 +149,30 @@ ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t 
 
 }  // namespace spread_reference
 
+namespace {
+
+#if MEXKIT_HAVE_AVX2_PATH
+ShareTableCheck checkShareTableAvx2(const double* T, int64_t tableElements, int32_t M,
+                                    int64_t valueElements, int32_t L,
+                                    ShareTableProblem* problem) {
+    // With L = 0 the first counted row is the answer: no need for groups.
+    if (M <= 0 || L <= 0) {
+        return spread_reference::checkShareTable(T, tableElements, M, valueElements, L,
+                                                 problem);
+    }
+    clearProblem(problem);
+    const ShareTableCheck counts = checkCountColumn(tableElements, M, problem);
+    if (counts != kShareTableOk) return counts;
+    return checkAvx2(T, tableElements, M, valueElements, L, problem);
+}
+#endif
+
+}  // namespace
+
+extern const mexkit::PathTable<CheckShareTableFn> checkShareTablePaths = {
+    {spread_reference::checkShareTable, nullptr, MEXKIT_AVX2_ENTRY(checkShareTableAvx2)}};
+
 ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
                                 int64_t valueElements, int32_t L, ShareTableProblem* problem) {
-#if MEXKIT_HAVE_AVX2_PATH
-    // With L = 0 the first counted row is the answer: no need for groups.
-    if (mexkit::useAvx2() && M > 0 && L > 0) {
-        clearProblem(problem);
-        const ShareTableCheck counts = checkCountColumn(tableElements, M, problem);
-        if (counts != kShareTableOk) return counts;
-        return checkAvx2(T, tableElements, M, valueElements, L, problem);
-    }
-#endif
-    return spread_reference::checkShareTable(T, tableElements, M, valueElements, L, problem);
+    return checkShareTablePaths.bestFunction()(T, tableElements, M, valueElements, L, problem);
 }

@@ -7,7 +7,14 @@
 #include <limits>
 #include <stdexcept>
 
+#include <gtest/gtest-spi.h>
+
+#include <string>
+#include <vector>
+
 #include "cpu_dispatch.h"
+#include "path_testing.h"
+#include "paths.h"
 #include "standin.h"
 #include "trunc.h"
 
@@ -136,6 +143,7 @@ TEST(Dispatch, ReferenceSettingIsHonoured) {
     const char* value = std::getenv("MEXKIT_REFERENCE");
     const bool set = value != nullptr && value[0] != '\0' && std::string(value) != "0";
 #if defined(MEXKIT_FORCE_REFERENCE)
+    (void)set;
     EXPECT_TRUE(mexkit::referenceForced());
 #else
     EXPECT_EQ(mexkit::referenceForced(), set);
@@ -147,6 +155,77 @@ TEST(Dispatch, ReferenceSettingIsHonoured) {
         EXPECT_EQ(mexkit::cpuHasAvx2(), std::string(expect) == "1")
             << "MEXKIT_EXPECT_AVX2=" << expect;
     }
+}
+
+// Functions for the tables of the path tests below: each returns its own
+// number.
+int first() { return 1; }
+int second() { return 2; }
+int third() { return 3; }
+using Numbered = int (*)();
+
+TEST(Paths, TheChosenPathFollowsTheReferenceSettingAndTheProcessor) {
+    const mexkit::PathTable<Numbered> all = {{first, second, third}};
+    const mexkit::PathTable<Numbered> noPortable = {{first, nullptr, third}};
+    const mexkit::PathTable<Numbered> noAvx2 = {{first, second, nullptr}};
+    const mexkit::PathTable<Numbered> referenceOnly = {{first, nullptr, nullptr}};
+    const bool avx2 = mexkit::cpuHasAvx2();
+    EXPECT_EQ(mexkit::pathRunsHere(mexkit::Path::Avx2), avx2);
+    EXPECT_TRUE(mexkit::pathRunsHere(mexkit::Path::Reference));
+    EXPECT_TRUE(mexkit::pathRunsHere(mexkit::Path::Portable));
+    const struct {
+        const mexkit::PathTable<Numbered>* table;
+        mexkit::Path fast;  // the choice when the reference is not forced
+    } cases[] = {
+        {&all, avx2 ? mexkit::Path::Avx2 : mexkit::Path::Portable},
+        {&noPortable, avx2 ? mexkit::Path::Avx2 : mexkit::Path::Reference},
+        {&noAvx2, mexkit::Path::Portable},
+        {&referenceOnly, mexkit::Path::Reference},
+    };
+    for (const auto& c : cases) {
+        const mexkit::Path expected =
+            mexkit::referenceForced() ? mexkit::Path::Reference : c.fast;
+        EXPECT_EQ(c.table->best(), expected) << mexkit::pathName(expected);
+        EXPECT_EQ(c.table->bestFunction(), (*c.table)[expected]);
+    }
+}
+
+TEST(Paths, TheHelperRunsEveryPathThatRunsHereOnce) {
+    const mexkit::PathTable<Numbered> table = {{first, second, third}};
+    std::vector<int> ran;
+    mexkit_test::onEveryPath(table, [&](mexkit::Path, Numbered fn) { ran.push_back(fn()); });
+    std::vector<int> expected = {1, 2};
+    if (mexkit::cpuHasAvx2()) expected.push_back(3);
+    EXPECT_EQ(ran, expected);
+    ran.clear();
+    mexkit_test::againstReference(table, [&](mexkit::Path, Numbered fast, Numbered reference) {
+        EXPECT_EQ(reference(), 1);
+        ran.push_back(fast());
+    });
+    expected.erase(expected.begin());
+    EXPECT_EQ(ran, expected);
+}
+
+// A named path runs that path's function and no other.
+TEST(Paths, TheHelperRunsANamedPath) {
+    const mexkit::PathTable<Numbered> table = {{first, second, nullptr}};
+    std::vector<int> ran;
+    mexkit_test::onPath(table, mexkit::Path::Portable, [&](Numbered fn) { ran.push_back(fn()); });
+    EXPECT_EQ(ran, std::vector<int>{2});
+}
+
+// A table whose fast slot holds the reference's function would compare the
+// reference with itself: the helper fails the test and does not run it.
+TEST(Paths, TheHelperRefusesToCompareAPathWithItself) {
+    const mexkit::PathTable<Numbered> same = {{first, first, nullptr}};
+    int runs = 0;
+    EXPECT_NONFATAL_FAILURE(mexkit_test::againstReference(
+                                same, [&](mexkit::Path, Numbered, Numbered) { ++runs; }),
+                            "compared with itself");
+    EXPECT_NONFATAL_FAILURE(
+        mexkit_test::onEveryPath(same, [&](mexkit::Path, Numbered) { ++runs; }),
+        "compared with itself");
+    EXPECT_EQ(runs, 1) << "only the reference of onEveryPath may run";
 }
 
 }  // namespace

@@ -7,52 +7,35 @@
 #include <string>
 #include <vector>
 
-#include "cpu_dispatch.h"
 #include "local_maxima_stats.h"
+#include "path_testing.h"
 #include "test_support.h"
 
+using local_maxima_fast::kTuning;
+using local_maxima_fast::TunedScanFn;
+using local_maxima_fast::Tuning;
+using mexkit::Path;
+using mexkit_test::againstReference;
 using mexkit_test::bitsOf;
+using mexkit_test::onEveryPath;
 
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-using ScanFn = void (*)(const double*, double, int32_t*, double*, int32_t, int32_t);
-
-struct Path {
-    const char* name;
-    ScanFn scan;
+// A fast path with a tuning, and the reference it is compared with.
+struct Scans {
+    TunedScanFn fast, reference;
 };
 
-// Every way the scan can run on this machine.
-std::vector<Path> paths() {
-    std::vector<Path> p = {
-        {"reference", local_maxima_reference::getLocalMaxima},
-        {"dispatched", getLocalMaxima},
-        {"portable",
-         [](const double* a, double t, int32_t* n, double* s, int32_t cols, int32_t rows) {
-             local_maxima_fast::getLocalMaxima(a, t, n, s, cols, rows, false);
-         }},
-    };
-#if MEXKIT_HAVE_AVX2_PATH
-    if (mexkit::cpuHasAvx2()) {
-        p.push_back({"avx2", [](const double* a, double t, int32_t* n, double* s, int32_t cols,
-                                int32_t rows) {
-                         local_maxima_fast::getLocalMaxima(a, t, n, s, cols, rows, true);
-                     }});
-    }
-#endif
-    return p;
-}
-
-// The fast kernels that can run here (false: portable, true: AVX2).
-std::vector<bool> fastKernels() {
-    std::vector<bool> k = {false};
-#if MEXKIT_HAVE_AVX2_PATH
-    if (mexkit::cpuHasAvx2()) k.push_back(true);
-#endif
-    return k;
+// body(scans) on every fast path that runs here.
+template <typename Body>
+void onEveryFastScan(Body&& body) {
+    againstReference(local_maxima_fast::getLocalMaximaTunedPaths,
+                     [&](Path, TunedScanFn fast, TunedScanFn reference) {
+                         body(Scans{fast, reference});
+                     });
 }
 
 struct Stats {
@@ -141,17 +124,17 @@ TEST(LocalMaximaScan, DefinedResultsOnSmallArrays) {
         {"+Inf and -Inf maxima give NaN", 5, 5, bothInfinities, -kInf, 7, kNaN},
         {"scan order", 5, 5, order, -2e16, 4, 1.0},
     };
-    for (const Path& path : paths()) {
+    onEveryPath(getLocalMaximaPaths, [&](Path, ScanFn scan) {
         for (const auto& k : cases) {
             int32_t count = -7;
             double sum = -3.5;  // both are reset on entry
-            path.scan(k.a.data(), k.t, &count, &sum, k.cols, k.rows);
-            EXPECT_EQ(count, k.count) << path.name << ": " << k.what;
+            scan(k.a.data(), k.t, &count, &sum, k.cols, k.rows);
+            EXPECT_EQ(count, k.count) << k.what;
             if (std::isnan(k.sum)) {
-                EXPECT_TRUE(std::isnan(sum)) << path.name << ": " << k.what << ", sum " << sum;
+                EXPECT_TRUE(std::isnan(sum)) << k.what << ", sum " << sum;
             } else {
                 EXPECT_EQ(bitsOf(sum), bitsOf(k.sum))
-                    << path.name << ": " << k.what << ", sum " << sum;
+                    << k.what << ", sum " << sum;
             }
         }
         // No data at all: the pointer is not used.
@@ -159,12 +142,12 @@ TEST(LocalMaximaScan, DefinedResultsOnSmallArrays) {
             for (int32_t cols : {0, 2, -3}) {
                 int32_t count = 9;
                 double sum = -1.0;
-                path.scan(nullptr, 0.0, &count, &sum, cols, rows);
-                EXPECT_EQ(count, 0) << path.name << " " << rows << " x " << cols;
-                EXPECT_EQ(bitsOf(sum), bitsOf(0.0)) << path.name << " " << rows << " x " << cols;
+                scan(nullptr, 0.0, &count, &sum, cols, rows);
+                EXPECT_EQ(count, 0) << rows << " x " << cols;
+                EXPECT_EQ(bitsOf(sum), bitsOf(0.0)) << rows << " x " << cols;
             }
         }
-    }
+    });
 }
 
 // Arrays whose values come from a handful of levels: ties and flat regions
@@ -180,14 +163,6 @@ std::vector<double> fewLevels(size_t count, uint64_t seed) {
     return a;
 }
 
-struct Config {
-    int32_t maxBandRows, maskWords, listValues;
-    int32_t sparseValues = local_maxima_fast::kSparseValues;
-};
-
-const Config kDefaults{local_maxima_fast::kMaxBandRows, local_maxima_fast::kMaskWords,
-                       local_maxima_fast::kListValues};
-
 // A plateau: every interior element a maximum but for a few random values,
 // so that row lists overflow and the mask path takes over.
 std::vector<double> plateau(size_t count, uint64_t seed) {
@@ -200,18 +175,16 @@ std::vector<double> plateau(size_t count, uint64_t seed) {
 }
 
 ::testing::AssertionResult sameAsReference(const std::vector<double>& a, int32_t rows, int32_t cols,
-                                           double t, bool avx2, Config cfg) {
+                                           double t, const Scans& scans, const Tuning& cfg) {
     Stats ref{0, 0.0};
     Stats fast{-1, -1.0};
-    local_maxima_reference::getLocalMaxima(a.data(), t, &ref.count, &ref.sum, cols, rows);
-    local_maxima_fast::getLocalMaxima(a.data(), t, &fast.count, &fast.sum, cols, rows, avx2,
-                                      cfg.maxBandRows, cfg.maskWords, cfg.listValues,
-                                      cfg.sparseValues);
+    scans.reference(a.data(), t, &ref.count, &ref.sum, cols, rows, cfg);
+    scans.fast(a.data(), t, &fast.count, &fast.sum, cols, rows, cfg);
     if (ref.count == fast.count && bitsOf(ref.sum) == bitsOf(fast.sum)) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
-           << rows << " x " << cols << ", t = " << t << (avx2 ? ", avx2" : ", portable")
+           << rows << " x " << cols << ", t = " << t
            << ", band rows " << cfg.maxBandRows << ", mask words " << cfg.maskWords
  << ", list values " << cfg.listValues << ", sparse values " << cfg.sparseValues
            << ": reference count " << ref.count << " sum "
@@ -228,8 +201,8 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceAroundVectorBandAndWordEdges) {
     // Smaller bands, masks and lists than the defaults move the band edges,
     // force single-row mask bands taken in column chunks (mask words 1 to 3),
     // bands of lists of 4 to 12 rows and small lists that overflow.
-    const int32_t lists = local_maxima_fast::kListValues;
-    const Config configs[] = {kDefaults,      {5, 8192, lists}, {12, 8192, lists}, {1, 8192, lists},
+    const int32_t lists = kTuning.listValues;
+    const Tuning configs[] = {kTuning,      {5, 8192, lists}, {12, 8192, lists}, {1, 8192, lists},
                               {64, 1, lists}, {64, 8192, 0},    {64, 2, 0},        {64, 3, 0},
                               {7, 5, 0},      {64, 8192, 600},  {64, 1, 600},      {7, 5, 300}};
     uint64_t seed = 1;
@@ -240,17 +213,17 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceAroundVectorBandAndWordEdges) {
             const std::vector<double> special = mexkit_test::mixedDoubles(n, seed++, 0.3);
             const std::vector<double> levels = fewLevels(n, seed++);
             const std::vector<double> flat = plateau(n, seed++);
-            for (bool avx2 : fastKernels()) {
-                for (const Config& cfg : configs) {
-                    EXPECT_TRUE(sameAsReference(flat, rows, cols, 0.0, avx2, cfg));
-                    EXPECT_TRUE(sameAsReference(mixed, rows, cols, -kInf, avx2, cfg));
-                    EXPECT_TRUE(sameAsReference(mixed, rows, cols, 0.25, avx2, cfg));
-                    EXPECT_TRUE(sameAsReference(special, rows, cols, -kInf, avx2, cfg));
-                    EXPECT_TRUE(sameAsReference(levels, rows, cols, 0.0, avx2, cfg));
-                    EXPECT_TRUE(sameAsReference(levels, rows, cols, -kInf, avx2, cfg));
+            onEveryFastScan([&](const Scans& scans) {
+                for (const Tuning& cfg : configs) {
+                    EXPECT_TRUE(sameAsReference(flat, rows, cols, 0.0, scans, cfg));
+                    EXPECT_TRUE(sameAsReference(mixed, rows, cols, -kInf, scans, cfg));
+                    EXPECT_TRUE(sameAsReference(mixed, rows, cols, 0.25, scans, cfg));
+                    EXPECT_TRUE(sameAsReference(special, rows, cols, -kInf, scans, cfg));
+                    EXPECT_TRUE(sameAsReference(levels, rows, cols, 0.0, scans, cfg));
+                    EXPECT_TRUE(sameAsReference(levels, rows, cols, -kInf, scans, cfg));
                 }
-                EXPECT_TRUE(sameAsReference(levels, rows, cols, kNaN, avx2, configs[0]));
-            }
+                EXPECT_TRUE(sameAsReference(levels, rows, cols, kNaN, scans, configs[0]));
+            });
         }
     }
 }
@@ -270,11 +243,11 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnLargeTallAndWideArrays) {
         const std::vector<double> mixed = mexkit_test::mixedDoubles(n, seed++);
         const std::vector<double> levels = fewLevels(n, seed++);
         const std::vector<double> flat = plateau(n, seed++);
-        for (bool avx2 : fastKernels()) {
-            EXPECT_TRUE(sameAsReference(flat, s.rows, s.cols, 0.0, avx2, kDefaults));
-            EXPECT_TRUE(sameAsReference(mixed, s.rows, s.cols, -kInf, avx2, kDefaults));
-            EXPECT_TRUE(sameAsReference(levels, s.rows, s.cols, 0.5, avx2, kDefaults));
-        }
+        onEveryFastScan([&](const Scans& scans) {
+            EXPECT_TRUE(sameAsReference(flat, s.rows, s.cols, 0.0, scans, kTuning));
+            EXPECT_TRUE(sameAsReference(mixed, s.rows, s.cols, -kInf, scans, kTuning));
+            EXPECT_TRUE(sameAsReference(levels, s.rows, s.cols, 0.5, scans, kTuning));
+        });
     }
 }
 
@@ -317,37 +290,58 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnFewMaxima) {
                   {4105, 40}, {9000, 12}, {40, 3000}};
     // Sparse lists of the full size and small enough to overflow on a few
     // spikes or on one patch, over the default and small dense buffers.
-    const int32_t lists = local_maxima_fast::kListValues;
-    const int32_t full = local_maxima_fast::kSparseValues;
-    const Config configs[] = {kDefaults,           {64, 8192, lists, 8},  {64, 8192, lists, 9},
+    const int32_t lists = kTuning.listValues;
+    const int32_t full = kTuning.sparseValues;
+    const Tuning configs[] = {kTuning,           {64, 8192, lists, 8},  {64, 8192, lists, 9},
                               {64, 8192, lists, 24}, {64, 8192, 600, 100}, {7, 5, 0, 1000},
                               {5, 8192, lists, 40},  {64, 1, 600, full},   {64, 8192, lists, 0}};
     uint64_t seed = 500;
     for (const auto& s : shapes) {
         const std::vector<double> quiet = fewMaxima(s.rows, s.cols, seed++, 0);
         const std::vector<double> patched = fewMaxima(s.rows, s.cols, seed++, 6);
-        for (bool avx2 : fastKernels()) {
-            for (const Config& cfg : configs) {
-                EXPECT_TRUE(sameAsReference(quiet, s.rows, s.cols, 0.0, avx2, cfg));
-                EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, 0.0, avx2, cfg));
-                EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, -0.0, avx2, cfg));
+        onEveryFastScan([&](const Scans& scans) {
+            for (const Tuning& cfg : configs) {
+                EXPECT_TRUE(sameAsReference(quiet, s.rows, s.cols, 0.0, scans, cfg));
+                EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, 0.0, scans, cfg));
+                EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, -0.0, scans, cfg));
             }
             // Every background maximum counts: the dense paths throughout.
-            EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, -kInf, avx2, kDefaults));
-            EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, kNaN, avx2, kDefaults));
-        }
+            EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, -kInf, scans, kTuning));
+            EXPECT_TRUE(sameAsReference(patched, s.rows, s.cols, kNaN, scans, kTuning));
+        });
     }
     // No maxima until the last columns of a band of the greatest height,
     // which are a plateau: the lists fill to their last slot on the band's
     // last column, after the pace check has let every earlier column pass.
-    const int32_t rows = local_maxima_fast::kMaxSparseRows + 2;
+    const int32_t rows = Tuning::kMaxSparseRows + 2;
     const int32_t cols = 40;
     std::vector<double> edge = fewMaxima(rows, cols, seed, 0);
     for (int32_t j = cols - 4; j < cols; ++j)
         for (int32_t i = 0; i < rows; ++i) edge[i + static_cast<size_t>(j) * rows] = 0.5;
-    for (bool avx2 : fastKernels()) {
-        EXPECT_TRUE(sameAsReference(edge, rows, cols, 0.0, avx2, kDefaults));
-    }
+    onEveryFastScan([&](const Scans& scans) {
+        EXPECT_TRUE(sameAsReference(edge, rows, cols, 0.0, scans, kTuning));
+    });
+}
+
+// The entry the gateway calls runs the path the table names for this process
+// (the reference under MEXKIT_REFERENCE), and a fast path called with the
+// default tuning is the fast path of the untuned table.
+TEST(LocalMaximaScan, EntryRunsTheChosenPath) {
+    const int32_t rows = 301, cols = 203;
+    const std::vector<double> a = fewLevels(static_cast<size_t>(rows) * cols, 77);
+    Stats chosen{-1, -1.0}, entry{-2, -2.0};
+    getLocalMaximaPaths.bestFunction()(a.data(), 0.0, &chosen.count, &chosen.sum, cols, rows);
+    getLocalMaxima(a.data(), 0.0, &entry.count, &entry.sum, cols, rows);
+    EXPECT_EQ(chosen.count, entry.count);
+    EXPECT_EQ(bitsOf(chosen.sum), bitsOf(entry.sum));
+    onEveryPath(getLocalMaximaPaths, [&](Path path, ScanFn scan) {
+        Stats plain{-1, -1.0}, tuned{-2, -2.0};
+        scan(a.data(), 0.0, &plain.count, &plain.sum, cols, rows);
+        local_maxima_fast::getLocalMaximaTunedPaths[path](a.data(), 0.0, &tuned.count,
+                                                          &tuned.sum, cols, rows, kTuning);
+        EXPECT_EQ(plain.count, tuned.count);
+        EXPECT_EQ(bitsOf(plain.sum), bitsOf(tuned.sum));
+    });
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
-// The column normalisation on raw arrays: the defined results of the
-// reference loop, and every fast path agreeing with it bit for bit.
+// The column normalisation on raw arrays: the defined results on every
+// path, every fast path agreeing with the reference bit for bit, and the
+// out-of-place form giving the bits of the in-place one.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "cpu_dispatch.h"
 #include "normalize_columns.h"
+#include "path_testing.h"
 #include "test_support.h"
 
+using mexkit::Path;
+using mexkit_test::againstReference;
+using mexkit_test::onEveryPath;
 using mexkit_test::sameBits;
 
 namespace {
@@ -18,28 +23,43 @@ namespace {
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-using Normalize = void (*)(double*, int32_t, int32_t);
+const auto& kPaths = normalizeByColumnSumPaths;
 
-struct Path {
-    const char* name;
-    Normalize run;
-};
+// A quiet NaN with a payload no computation here makes: what an element of
+// an out-of-place result holds until it is written.
+const double kUnwritten = [] {
+    const uint64_t bits = 0x7ff8dead0000beefull;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}();
 
-// Every path this processor can run, the reference first.
-std::vector<Path> paths() {
-    std::vector<Path> all = {
-        {"reference", normalize_reference::normalizeByColumnSum},
-        {"portable", normalize_fast::normalizeByColumnSumPortable},
-        {"dispatch", normalizeByColumnSum},
-    };
-    if (mexkit::cpuHasAvx2()) all.push_back({"avx2", normalize_fast::normalizeByColumnSumAvx2});
-    return all;
+// The path's result in place (a == b).
+std::vector<double> normalized(NormalizeFn run, std::vector<double> a, int32_t rows,
+                               int32_t columns) {
+    run(a.data(), a.data(), rows, columns);
+    return a;
 }
 
-std::vector<double> normalized(Normalize run, std::vector<double> a, int32_t rows,
-                               int32_t columns) {
-    run(a.data(), rows, columns);
-    return a;
+// The path's result out of place, into a fresh array of kUnwritten; fails
+// the test when the input changes.
+std::vector<double> normalizedInto(NormalizeFn run, const std::vector<double>& a, int32_t rows,
+                                   int32_t columns) {
+    const std::vector<double> input = a;
+    std::vector<double> b(a.size(), kUnwritten);
+    run(input.data(), b.data(), rows, columns);
+    EXPECT_TRUE(sameBits(a, input)) << "the out-of-place form changed its input";
+    return b;
+}
+
+// Both forms on one path: the out-of-place result must have the in-place
+// bits. Returns the in-place result.
+std::vector<double> normalizedBothWays(NormalizeFn run, const std::vector<double>& a,
+                                       int32_t rows, int32_t columns) {
+    std::vector<double> inPlace = normalized(run, a, rows, columns);
+    EXPECT_TRUE(sameBits(inPlace, normalizedInto(run, a, rows, columns)))
+        << "out of place, " << rows << " x " << columns;
+    return inPlace;
 }
 
 // A column repeated, so that the fixtures also pass through the grouped and
@@ -81,44 +101,43 @@ TEST(NormalizeColumns, ColumnsWithDefinedResults) {
     // A multiplication by the rounded reciprocal would give another last bit.
     ASSERT_NE(mexkit_test::bitsOf(third5), mexkit_test::bitsOf(5.0 * (1.0 / 3.0)));
 
-    for (const Path& path : paths()) {
+    onEveryPath(kPaths, [&](Path, NormalizeFn run) {
         for (const auto& c : cases) {
             const int32_t m = static_cast<int32_t>(c.column.size());
             for (int32_t copies : {1, 13}) {
                 const std::vector<double> out =
-                    normalized(path.run, tiled(c.column, copies), m, copies);
+                    normalizedBothWays(run, tiled(c.column, copies), m, copies);
                 for (size_t k = 0; k < out.size(); ++k) {
                     EXPECT_TRUE(sameValue(c.expected[k % m], out[k]))
-                        << path.name << ", " << c.what << ", " << copies << " columns, element "
-                        << k;
+                        << c.what << ", " << copies << " columns, element " << k;
                 }
             }
         }
-    }
+    });
 }
 
 TEST(NormalizeColumns, ColumnsAreIndependent) {
     // A zero-sum column between ordinary ones leaves them as usual.
     const std::vector<double> a = {1, 2, 1, 1, -1, 0, 2, 2, 4};
     const std::vector<double> expected = {0.25, 0.5, 0.25, kInf, -kInf, kNaN, 0.25, 0.25, 0.5};
-    for (const Path& path : paths()) {
-        const std::vector<double> out = normalized(path.run, a, 3, 3);
+    onEveryPath(kPaths, [&](Path, NormalizeFn run) {
+        const std::vector<double> out = normalizedBothWays(run, a, 3, 3);
         for (size_t k = 0; k < out.size(); ++k) {
-            EXPECT_TRUE(sameValue(expected[k], out[k])) << path.name << ", element " << k;
+            EXPECT_TRUE(sameValue(expected[k], out[k])) << "element " << k;
         }
-    }
+    });
 }
 
 TEST(NormalizeColumns, OneRowBecomesOnesExceptZerosInfinitiesAndNaN) {
     const std::vector<double> row = {2, -3, 1e-310, -kNaN, 0.0, -0.0, kInf, -kInf, kNaN, 7e300};
     const int32_t n = static_cast<int32_t>(row.size());
-    for (const Path& path : paths()) {
-        const std::vector<double> out = normalized(path.run, row, 1, n);
+    onEveryPath(kPaths, [&](Path, NormalizeFn run) {
+        const std::vector<double> out = normalizedBothWays(run, row, 1, n);
         for (int32_t j = 0; j < n; ++j) {
             const bool finiteNonZero = std::isfinite(row[j]) && row[j] != 0.0;
-            EXPECT_TRUE(sameValue(finiteNonZero ? 1.0 : kNaN, out[j])) << path.name << ", " << j;
+            EXPECT_TRUE(sameValue(finiteNonZero ? 1.0 : kNaN, out[j])) << j;
         }
-    }
+    });
 }
 
 TEST(NormalizeColumns, NoRowsOrNoColumnsTouchNothing) {
@@ -126,12 +145,15 @@ TEST(NormalizeColumns, NoRowsOrNoColumnsTouchNothing) {
     const struct {
         int32_t rows, columns;
     } shapes[] = {{0, 8}, {8, 0}, {0, 0}, {-1, 8}, {8, -1}, {INT32_MIN, 3}, {3, INT32_MIN}};
-    for (const Path& path : paths()) {
+    const std::vector<double> unwritten(sentinel.size(), kUnwritten);
+    onEveryPath(kPaths, [&](Path, NormalizeFn run) {
         for (const auto& s : shapes) {
-            EXPECT_TRUE(sameBits(sentinel, normalized(path.run, sentinel, s.rows, s.columns)))
-                << path.name << ", " << s.rows << " x " << s.columns;
+            EXPECT_TRUE(sameBits(sentinel, normalized(run, sentinel, s.rows, s.columns)))
+                << s.rows << " x " << s.columns;
+            EXPECT_TRUE(sameBits(unwritten, normalizedInto(run, sentinel, s.rows, s.columns)))
+                << "out of place, " << s.rows << " x " << s.columns;
         }
-    }
+    });
 }
 
 // Random columns, with some columns made to sum to exactly zero and some to
@@ -158,14 +180,16 @@ std::vector<double> testArray(int32_t rows, int32_t columns, uint64_t seed, doub
     return a;
 }
 
+// Every fast path in both forms, and the reference out of place, against
+// the reference in place.
 void expectFastPathsMatch(int32_t rows, int32_t columns, uint64_t seed, double specials) {
     const std::vector<double> a = testArray(rows, columns, seed, specials);
-    const std::vector<double> expected =
-        normalized(normalize_reference::normalizeByColumnSum, a, rows, columns);
-    for (const Path& path : paths()) {
-        EXPECT_TRUE(sameBits(expected, normalized(path.run, a, rows, columns)))
-            << path.name << " on " << rows << " x " << columns;
-    }
+    const std::vector<double> expected = normalizedBothWays(kPaths[Path::Reference], a, rows,
+                                                            columns);
+    againstReference(kPaths, [&](Path, NormalizeFn fast, NormalizeFn) {
+        EXPECT_TRUE(sameBits(expected, normalizedBothWays(fast, a, rows, columns)))
+            << rows << " x " << columns;
+    });
 }
 
 TEST(NormalizeColumns, FastPathsMatchTheReferenceAroundVectorAndGroupEdges) {
@@ -193,6 +217,23 @@ TEST(NormalizeColumns, FastPathsMatchTheReferenceOnTallAndWideArrays) {
         expectFastPathsMatch(s.rows, s.columns, 7u * s.rows + s.columns, 1e-4);
         expectFastPathsMatch(s.rows, s.columns, 11u * s.rows + s.columns, 0.05);
     }
+}
+
+// The two entries the gateway calls run the path the table names for this
+// process (the reference under MEXKIT_REFERENCE), in place and out of place,
+// with the same bits.
+TEST(NormalizeColumns, EntriesRunTheChosenPathInBothForms) {
+    const int32_t rows = 37, columns = 13;
+    const std::vector<double> a = testArray(rows, columns, 99, 0.05);
+    const std::vector<double> chosen = normalized(kPaths.bestFunction(), a, rows, columns);
+    std::vector<double> inPlace = a;
+    normalizeByColumnSum(inPlace.data(), rows, columns);
+    EXPECT_TRUE(sameBits(chosen, inPlace));
+    std::vector<double> b(a.size(), kUnwritten);
+    normalizeByColumnSum(a.data(), b.data(), rows, columns);
+    EXPECT_TRUE(sameBits(chosen, b));
+    normalizeByColumnSum(a.data(), b.data(), 0, columns);
+    EXPECT_TRUE(sameBits(chosen, b)) << "an empty array wrote something";
 }
 
 }  // namespace

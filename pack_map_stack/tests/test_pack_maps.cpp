@@ -1,4 +1,4 @@
-// packedLength and packMaps on raw arrays.
+// packedLength and packMaps on raw arrays, packMaps on every path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +8,13 @@
 
 #include "pack_cases.h"
 #include "pack_map_stack.h"
+#include "path_testing.h"
 #include "test_support.h"
 #include "trunc.h"
 
+using mexkit::Path;
+using mexkit_test::againstReference;
+using mexkit_test::onEveryPath;
 using mexkit_test::sameBits;
 
 namespace {
@@ -25,26 +29,29 @@ double sentinel() {
 
 // Packs with exactly sized vectors, so the sanitizer build catches any read
 // past the stack or the table and any write past the N elements.
-std::vector<double> pack(const std::vector<double>& stack, const std::vector<double>& table,
-                         int32_t K) {
+std::vector<double> pack(PackFn run, const std::vector<double>& stack,
+                         const std::vector<double>& table, int32_t K) {
     const int32_t N = packedLength(table.empty() ? nullptr : table.data(), K);
     EXPECT_GE(N, 0);
     std::vector<double> packed(static_cast<size_t>(N), sentinel());
-    packMaps(stack.empty() ? nullptr : stack.data(), table.empty() ? nullptr : table.data(), K,
-             packed.empty() ? nullptr : packed.data());
+    run(stack.empty() ? nullptr : stack.data(), table.empty() ? nullptr : table.data(), K,
+        packed.empty() ? nullptr : packed.data());
     return packed;
 }
 
 TEST(PackMaps, KnownTables) {
-    for (const pack_cases::Case& c : pack_cases::cases()) {
-        const std::vector<double> stack = mexkit_test::mixedDoubles(c.stackElements, 11);
-        std::vector<double> expected;
-        for (int offset : c.expected) {
-            expected.push_back(offset == pack_cases::kUnwritten ? sentinel() : stack[offset]);
+    onEveryPath(packMapsPaths, [&](Path, PackFn run) {
+        for (const pack_cases::Case& c : pack_cases::cases()) {
+            const std::vector<double> stack = mexkit_test::mixedDoubles(c.stackElements, 11);
+            std::vector<double> expected;
+            for (int offset : c.expected) {
+                expected.push_back(offset == pack_cases::kUnwritten ? sentinel() : stack[offset]);
+            }
+            EXPECT_TRUE(
+                sameBits(expected, pack(run, stack, c.table, static_cast<int32_t>(c.rows))))
+                << c.name;
         }
-        EXPECT_TRUE(sameBits(expected, pack(stack, c.table, static_cast<int32_t>(c.rows))))
-            << c.name;
-    }
+    });
 }
 
 TEST(PackMaps, NoMapsReadsNothing) {
@@ -52,6 +59,10 @@ TEST(PackMaps, NoMapsReadsNothing) {
     EXPECT_EQ(packedLength(nullptr, -3), 0);
     packMaps(nullptr, nullptr, 0, nullptr);
     packMaps(nullptr, nullptr, -3, nullptr);
+    onEveryPath(packMapsPaths, [&](Path, PackFn run) {
+        run(nullptr, nullptr, 0, nullptr);
+        run(nullptr, nullptr, -3, nullptr);
+    });
 }
 
 TEST(PackedLength, SumsTheTruncatedProductsOfTheStoredEntries) {
@@ -87,7 +98,7 @@ size_t addressedElements(const std::vector<double>& table, int32_t K) {
 
 // The fast path joins runs that are adjacent in the stack; it must give the
 // bits of one memcpy per column for layouts that join and layouts that must
-// not.
+// not. The entry must give the bits of the path it chose.
 TEST(PackMaps, FastPathMatchesReference) {
     const std::vector<std::vector<double>> tables = {
         {4, 4, 4, 3, 3, 3},        // equal maps: one run
@@ -104,10 +115,16 @@ TEST(PackMaps, FastPathMatchesReference) {
         const int32_t K = static_cast<int32_t>(table.size() / 2);
         const std::vector<double> stack = mexkit_test::mixedDoubles(addressedElements(table, K), K);
         const int32_t N = packedLength(table.data(), K);
-        std::vector<double> reference(N, sentinel()), fast(N, sentinel());
-        pack_reference::packMaps(stack.data(), table.data(), K, reference.data());
-        packMaps(stack.data(), table.data(), K, fast.data());
-        EXPECT_TRUE(sameBits(reference, fast)) << "table " << t;
+        againstReference(packMapsPaths, [&](Path, PackFn fastPath, PackFn referencePath) {
+            std::vector<double> reference(N, sentinel()), fast(N, sentinel());
+            referencePath(stack.data(), table.data(), K, reference.data());
+            fastPath(stack.data(), table.data(), K, fast.data());
+            EXPECT_TRUE(sameBits(reference, fast)) << "table " << t;
+        });
+        std::vector<double> chosen(N, sentinel()), entry(N, sentinel());
+        packMapsPaths.bestFunction()(stack.data(), table.data(), K, chosen.data());
+        packMaps(stack.data(), table.data(), K, entry.data());
+        EXPECT_TRUE(sameBits(chosen, entry)) << "the entry, table " << t;
     }
 }
 
@@ -134,11 +151,13 @@ TEST(PackMaps, RandomTablesFollowTheOffsetRule) {
         }
         const std::vector<double> stack =
             mexkit_test::mixedDoubles(addressedElements(table, K), 100 + trial);
-        const std::vector<double> packed = pack(stack, table, K);
-        ASSERT_GE(packed.size(), offsets.size()) << "trial " << trial;
-        std::vector<double> expected(packed.size(), sentinel());
-        for (size_t p = 0; p < offsets.size(); ++p) expected[p] = stack[offsets[p]];
-        ASSERT_TRUE(sameBits(expected, packed)) << "trial " << trial;
+        onEveryPath(packMapsPaths, [&](Path, PackFn run) {
+            const std::vector<double> packed = pack(run, stack, table, K);
+            ASSERT_GE(packed.size(), offsets.size()) << "trial " << trial;
+            std::vector<double> expected(packed.size(), sentinel());
+            for (size_t p = 0; p < offsets.size(); ++p) expected[p] = stack[offsets[p]];
+            ASSERT_TRUE(sameBits(expected, packed)) << "trial " << trial;
+        });
     }
 }
 

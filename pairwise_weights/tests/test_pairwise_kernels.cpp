@@ -8,20 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "cpu_dispatch.h"
 #include "pairwise_weights.h"
+#include "path_testing.h"
 #include "test_support.h"
 
+using mexkit::Path;
+using mexkit_test::againstReference;
 using mexkit_test::bitsOf;
+using mexkit_test::onEveryPath;
 using mexkit_test::sameBits;
 
 namespace {
 
-using Compute = void (*)(const double*, const double*, double*, int32_t, int32_t);
-struct Path {
-    const char* name;
-    Compute compute;
-};
+using Compute = PairwiseFn;
+const auto& kPaths = computePairwiseWeightsPaths;
+const Compute kReference = kPaths[Path::Reference];
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -32,27 +33,12 @@ double fromBits(uint64_t bits) {
     return x;
 }
 
-// Every path a call can take; the AVX2 kernels only where the processor has them.
-std::vector<Path> allPaths() {
-    std::vector<Path> paths = {{"reference", pairwise_reference::computePairwiseWeights},
-                               {"portable", pairwise_fast::computePortable},
-                               {"dispatch", computePairwiseWeights}};
-    if (mexkit::cpuHasAvx2()) paths.push_back({"avx2", pairwise_fast::computeAvx2});
-    return paths;
-}
-
-std::vector<Path> fastPaths() {
-    std::vector<Path> paths = allPaths();
-    paths.erase(paths.begin());
-    return paths;
-}
-
 // R after one call on a fresh copy of the inputs; R starts as `fill`.
-std::vector<double> run(const Path& path, const std::vector<double>& v,
+std::vector<double> run(Compute compute, const std::vector<double>& v,
                         const std::vector<double>& W, int32_t N, int32_t mode,
                         double fill = -7.25) {
     std::vector<double> R(W.size(), fill);
-    path.compute(v.data(), W.data(), R.data(), N, mode);
+    compute(v.data(), W.data(), R.data(), N, mode);
     return R;
 }
 
@@ -78,23 +64,23 @@ TEST(PairwiseMyabs, KeepsNonNegativesAndFlipsTheSignOfEverythingElse) {
 }
 
 TEST(PairwiseWeights, ModeOneScalesRows) {
-    for (const Path& path : allPaths()) {
-        EXPECT_TRUE(sameBits({2, 3, 2, 3}, run(path, {2, 3}, {1, 1, 1, 1}, 2, 1))) << path.name;
-    }
+    onEveryPath(kPaths, [&](Path, Compute compute) {
+        EXPECT_TRUE(sameBits({2, 3, 2, 3}, run(compute, {2, 3}, {1, 1, 1, 1}, 2, 1)));
+    });
 }
 
 TEST(PairwiseWeights, ModesOutsideOneToFourAndEmptyOrdersWriteNothing) {
     const std::vector<double> v = {1.5, -2, 4};
     const std::vector<double> W(9, 3.0);
-    for (const Path& path : allPaths()) {
+    onEveryPath(kPaths, [&](Path, Compute compute) {
         for (int32_t mode : {0, 5, -1, INT32_MIN, INT32_MAX}) {
-            EXPECT_TRUE(sameBits(std::vector<double>(9, -7.25), run(path, v, W, 3, mode)))
-                << path.name << ", mode " << mode;
+            EXPECT_TRUE(sameBits(std::vector<double>(9, -7.25), run(compute, v, W, 3, mode)))
+                << ", mode " << mode;
         }
         for (int32_t N : {0, -1, INT32_MIN}) {
-            path.compute(nullptr, nullptr, nullptr, N, 1);  // touches no array
+            compute(nullptr, nullptr, nullptr, N, 1);  // touches no array
         }
-    }
+    });
 }
 
 TEST(PairwiseWeights, DiagonalsAndSignedZeros) {
@@ -107,23 +93,23 @@ TEST(PairwiseWeights, DiagonalsAndSignedZeros) {
     for (int r = 0; r < N; ++r) W[r + r * N] = diagonal[r];
     // 2.1 / 1e-12 and 2.1 * 1e12 round differently, so the two are told apart.
     ASSERT_NE(bitsOf(2.1 / 1e-12), bitsOf(2.1 * 1e12));
-    for (const Path& path : allPaths()) {
-        const std::vector<double> m2 = run(path, v, W, N, 2);
-        const std::vector<double> m3 = run(path, v, W, N, 3);
-        const std::vector<double> m4 = run(path, v, W, N, 4);
+    onEveryPath(kPaths, [&](Path, Compute compute) {
+        const std::vector<double> m2 = run(compute, v, W, N, 2);
+        const std::vector<double> m3 = run(compute, v, W, N, 3);
+        const std::vector<double> m4 = run(compute, v, W, N, 4);
         for (int r = 0; r < N; ++r) {
             const double w = diagonal[r];
             const int k = r + r * N;
-            EXPECT_EQ(bitsOf(m2[k]), bitsOf(std::copysign(0.0, w))) << path.name << " r " << r;
+            EXPECT_EQ(bitsOf(m2[k]), bitsOf(std::copysign(0.0, w))) << " r " << r;
             if (r == 0) {
-                EXPECT_TRUE(std::isnan(m3[k])) << path.name << ": 0/0 in mode 3";
+                EXPECT_TRUE(std::isnan(m3[k])) << "0/0 in mode 3";
             } else {
-                EXPECT_EQ(bitsOf(m3[k]), bitsOf(std::copysign(0.0, w))) << path.name << " r " << r;
+                EXPECT_EQ(bitsOf(m3[k]), bitsOf(std::copysign(0.0, w))) << " r " << r;
             }
             // A true division by 1e-12, not a product with 1e12.
-            EXPECT_EQ(bitsOf(m4[k]), bitsOf(w / 1e-12)) << path.name << " r " << r;
+            EXPECT_EQ(bitsOf(m4[k]), bitsOf(w / 1e-12)) << " r " << r;
         }
-    }
+    });
 }
 
 TEST(PairwiseWeights, ZerosAndInfinitiesAreNotGuarded) {
@@ -139,18 +125,18 @@ TEST(PairwiseWeights, ZerosAndInfinitiesAreNotGuarded) {
     W[k31] = -2.0;
     W[k23] = 5.0;
     W[k32] = 5.0;
-    for (const Path& path : allPaths()) {
-        const std::vector<double> m2 = run(path, v, W, N, 2);
-        const std::vector<double> m3 = run(path, v, W, N, 3);
-        const std::vector<double> m4 = run(path, v, W, N, 4);
-        EXPECT_TRUE(std::isnan(m3[k01])) << path.name << ": 0 times +Inf";
-        EXPECT_EQ(m3[k10], kInf) << path.name;
-        EXPECT_EQ(m3[k31], -kInf) << path.name;
-        EXPECT_TRUE(std::isnan(m3[k12])) << path.name << ": log of a negative quotient";
-        EXPECT_EQ(bitsOf(m2[k23]), bitsOf(-0.0)) << path.name;
-        EXPECT_EQ(bitsOf(m2[k32]), bitsOf(0.0)) << path.name << ": +0 - -0 is +0";
-        EXPECT_EQ(bitsOf(m4[k23]), bitsOf(5.0 / 1e-12)) << path.name;
-    }
+    onEveryPath(kPaths, [&](Path, Compute compute) {
+        const std::vector<double> m2 = run(compute, v, W, N, 2);
+        const std::vector<double> m3 = run(compute, v, W, N, 3);
+        const std::vector<double> m4 = run(compute, v, W, N, 4);
+        EXPECT_TRUE(std::isnan(m3[k01])) << "0 times +Inf";
+        EXPECT_EQ(m3[k10], kInf);
+        EXPECT_EQ(m3[k31], -kInf);
+        EXPECT_TRUE(std::isnan(m3[k12])) << "log of a negative quotient";
+        EXPECT_EQ(bitsOf(m2[k23]), bitsOf(-0.0));
+        EXPECT_EQ(bitsOf(m2[k32]), bitsOf(0.0)) << "+0 - -0 is +0";
+        EXPECT_EQ(bitsOf(m4[k23]), bitsOf(5.0 / 1e-12));
+    });
 }
 
 TEST(PairwiseWeights, AProductOfTwoNaNsKeepsTheBaseWeightsNaN) {
@@ -160,29 +146,29 @@ TEST(PairwiseWeights, AProductOfTwoNaNsKeepsTheBaseWeightsNaN) {
     const std::vector<double> v = {fromBits(0x7ff8000000000009u), 1.0};
     const std::vector<double> W = {fromBits(0xfff8000000000005u), fromBits(0x7ff0000000000001u),
                                    2.0, 2.0};
-    for (const Path& path : allPaths()) {
+    onEveryPath(kPaths, [&](Path, Compute compute) {
         for (int32_t mode : {1, 2, 3}) {
-            const std::vector<double> R = run(path, v, W, 2, mode);
-            EXPECT_EQ(bitsOf(R[0]), 0xfff8000000000005u) << path.name << ", mode " << mode;
+            const std::vector<double> R = run(compute, v, W, 2, mode);
+            EXPECT_EQ(bitsOf(R[0]), 0xfff8000000000005u) << ", mode " << mode;
             if (mode != 1) {  // mode 1 multiplies W(1, 0) by v[1] = 1
-                EXPECT_EQ(bitsOf(R[1]), 0x7ff8000000000001u) << path.name << ", mode " << mode;
+                EXPECT_EQ(bitsOf(R[1]), 0x7ff8000000000001u) << ", mode " << mode;
             }
         }
-    }
+    });
 }
 
 TEST(PairwiseWeights, ElementsPastTheSquareAreUntouched) {
     const int32_t N = 5;
     const std::vector<double> v = mexkit_test::mixedDoubles(N, 11, 0.0);
     std::vector<double> W = mexkit_test::mixedDoubles(N * N + 9, 12, 0.0);
-    for (const Path& path : allPaths()) {
+    onEveryPath(kPaths, [&](Path, Compute compute) {
         for (int32_t mode = 1; mode <= 4; ++mode) {
-            const std::vector<double> R = run(path, v, W, N, mode);
+            const std::vector<double> R = run(compute, v, W, N, mode);
             EXPECT_TRUE(sameBits(std::vector<double>(9, -7.25),
                                  std::vector<double>(R.begin() + N * N, R.end())))
-                << path.name << ", mode " << mode;
+                << ", mode " << mode;
         }
-    }
+    });
 }
 
 // Random inputs with every IEEE special case, including NaNs of both signs
@@ -202,27 +188,26 @@ TEST(PairwiseWeights, FastPathsGiveTheReferenceBits) {
     std::vector<int32_t> orders;
     for (int32_t n = 1; n <= 17; ++n) orders.push_back(n);
     for (int32_t n : {31, 32, 33, 63, 64, 65, 255, 256, 257, 300}) orders.push_back(n);
-    const Path reference = allPaths()[0];
-    for (int32_t N : orders) {
+        for (int32_t N : orders) {
         for (bool positive : {false, true}) {
             const uint64_t seed = 1000 * N + positive;
             const std::vector<double> v = specialDoubles(N, seed, positive);
             const std::vector<double> W = specialDoubles(size_t(N) * N, seed + 1, false);
             for (int32_t mode = 1; mode <= 4; ++mode) {
-                const std::vector<double> expected = run(reference, v, W, N, mode);
-                for (const Path& path : fastPaths()) {
-                    EXPECT_TRUE(sameBits(expected, run(path, v, W, N, mode)))
-                        << path.name << ", N " << N << ", mode " << mode
+                const std::vector<double> expected = run(kReference, v, W, N, mode);
+                againstReference(kPaths, [&](Path, Compute compute, Compute) {
+                    EXPECT_TRUE(sameBits(expected, run(compute, v, W, N, mode)))
+                        << ", N " << N << ", mode " << mode
                         << (positive ? ", positive v" : "");
                     // R at every alignment relative to the vector width.
                     for (size_t shift = 1; shift < 4; ++shift) {
                         std::vector<double> buffer(W.size() + shift, -7.25);
-                        path.compute(v.data(), W.data(), buffer.data() + shift, N, mode);
+                        compute(v.data(), W.data(), buffer.data() + shift, N, mode);
                         EXPECT_TRUE(sameBits(expected.data(), buffer.data() + shift, W.size()))
-                            << path.name << ", N " << N << ", mode " << mode << ", R shifted by "
+                            << ", N " << N << ", mode " << mode << ", R shifted by "
                             << shift;
                     }
-                }
+                });
             }
         }
     }
@@ -230,20 +215,19 @@ TEST(PairwiseWeights, FastPathsGiveTheReferenceBits) {
 
 // Orders large enough that the AVX2 path writes R past the caches.
 TEST(PairwiseWeights, FastPathsGiveTheReferenceBitsOnLargeArrays) {
-    const Path reference = allPaths()[0];
-    for (int32_t N : {1031, 1200}) {
+        for (int32_t N : {1031, 1200}) {
         const std::vector<double> v = specialDoubles(N, N, N % 2 == 0);
         const std::vector<double> W = specialDoubles(size_t(N) * N, N + 1, false);
         for (int32_t mode = 1; mode <= 4; ++mode) {
-            const std::vector<double> expected = run(reference, v, W, N, mode);
-            for (const Path& path : fastPaths()) {
+            const std::vector<double> expected = run(kReference, v, W, N, mode);
+            againstReference(kPaths, [&](Path, Compute compute, Compute) {
                 for (size_t shift : {0, 1}) {
                     std::vector<double> buffer(W.size() + shift, -7.25);
-                    path.compute(v.data(), W.data(), buffer.data() + shift, N, mode);
+                    compute(v.data(), W.data(), buffer.data() + shift, N, mode);
                     EXPECT_TRUE(sameBits(expected.data(), buffer.data() + shift, W.size()))
-                        << path.name << ", N " << N << ", mode " << mode << ", shift " << shift;
+                        << ", N " << N << ", mode " << mode << ", shift " << shift;
                 }
-            }
+            });
         }
     }
 }
@@ -253,37 +237,37 @@ TEST(PairwiseWeights, ResultWrittenOverTheBaseWeightsMatchesTwoArrays) {
         const std::vector<double> v = specialDoubles(N, 77 + N, N % 2 == 1);
         const std::vector<double> W = specialDoubles(size_t(N) * N, 78 + N, false);
         for (int32_t mode = 1; mode <= 4; ++mode) {
-            const std::vector<double> expected = run(allPaths()[0], v, W, N, mode);
-            for (const Path& path : allPaths()) {
+            const std::vector<double> expected = run(kReference, v, W, N, mode);
+            onEveryPath(kPaths, [&](Path, Compute compute) {
                 std::vector<double> both = W;
-                path.compute(v.data(), both.data(), both.data(), N, mode);
+                compute(v.data(), both.data(), both.data(), N, mode);
                 EXPECT_TRUE(sameBits(expected, both))
-                    << path.name << ", N " << N << ", mode " << mode;
-            }
+                    << ", N " << N << ", mode " << mode;
+            });
         }
     }
 }
 
 // Hand-worked sequences of reads and writes where R overlaps its inputs.
 TEST(PairwiseWeights, OverlappingArraysFollowTheElementOrder) {
-    for (const Path& path : allPaths()) {
+    onEveryPath(kPaths, [&](Path, Compute compute) {
         // v is column 0 of R: R(0,0) = 2*2 and R(1,0) = 2*3 replace v before column 1.
         std::vector<double> b = {2, 3, -1, -1};
         const std::vector<double> twos(4, 2.0);
-        path.compute(b.data(), twos.data(), b.data(), 2, 1);
-        EXPECT_TRUE(sameBits({4, 6, 8, 12}, b)) << path.name << ": v inside R";
+        compute(b.data(), twos.data(), b.data(), 2, 1);
+        EXPECT_TRUE(sameBits({4, 6, 8, 12}, b)) << "v inside R";
 
         // R is W shifted by one element: each result is the next base weight.
         std::vector<double> c(5, 1.0);
         const std::vector<double> v = {2, 2};
-        path.compute(v.data(), c.data(), c.data() + 1, 2, 1);
-        EXPECT_TRUE(sameBits({1, 2, 4, 8, 16}, c)) << path.name << ": R = W + 1";
+        compute(v.data(), c.data(), c.data() + 1, 2, 1);
+        EXPECT_TRUE(sameBits({1, 2, 4, 8, 16}, c)) << "R = W + 1";
 
         // R is W shifted back by one: every base weight is read before it is replaced.
         std::vector<double> d = {1, 2, 3, 4, 5};
-        path.compute(v.data(), d.data() + 1, d.data(), 2, 1);
-        EXPECT_TRUE(sameBits({4, 6, 8, 10, 5}, d)) << path.name << ": R = W - 1";
-    }
+        compute(v.data(), d.data() + 1, d.data(), 2, 1);
+        EXPECT_TRUE(sameBits({4, 6, 8, 10, 5}, d)) << "R = W - 1";
+    });
 }
 
 TEST(PairwiseWeights, FastPathsFollowTheReferenceWhenArraysOverlap) {
@@ -307,18 +291,31 @@ TEST(PairwiseWeights, FastPathsFollowTheReferenceWhenArraysOverlap) {
             const std::vector<double> start = specialDoubles(layout.length, nn, N % 2 == 1);
             for (int32_t mode = 1; mode <= 4; ++mode) {
                 std::vector<double> expected = start;
-                pairwise_reference::computePairwiseWeights(
+                kReference(
                     expected.data() + layout.v, expected.data() + layout.W,
                     expected.data() + layout.R, N, mode);
-                for (const Path& path : fastPaths()) {
+                againstReference(kPaths, [&](Path, Compute compute, Compute) {
                     std::vector<double> b = start;
-                    path.compute(b.data() + layout.v, b.data() + layout.W, b.data() + layout.R,
+                    compute(b.data() + layout.v, b.data() + layout.W, b.data() + layout.R,
                                  N, mode);
                     EXPECT_TRUE(sameBits(expected, b))
-                        << path.name << ", " << layout.name << ", N " << N << ", mode " << mode;
-                }
+                        << layout.name << ", N " << N << ", mode " << mode;
+                });
             }
         }
+    }
+}
+
+// The entry the gateway calls runs the path the table names for this process
+// (the reference under MEXKIT_REFERENCE).
+TEST(PairwiseWeights, EntryRunsTheChosenPath) {
+    const int32_t N = 37;
+    const std::vector<double> v = specialDoubles(N, 5, false);
+    const std::vector<double> W = specialDoubles(size_t(N) * N, 6, false);
+    for (int32_t mode = 1; mode <= 4; ++mode) {
+        EXPECT_TRUE(sameBits(run(kPaths.bestFunction(), v, W, N, mode),
+                             run(computePairwiseWeights, v, W, N, mode)))
+            << "mode " << mode;
     }
 }
 

@@ -13,11 +13,15 @@
 #include <limits>
 #include <vector>
 
+#include "path_testing.h"
 #include "pyramid_reduce.h"
 #include "standin.h"
 #include "test_support.h"
 
+using mexkit::Path;
+using mexkit_test::againstReference;
 using mexkit_test::bitsOf;
+using mexkit_test::onEveryPath;
 using mexkit_test::sameBits;
 
 namespace {
@@ -89,44 +93,58 @@ std::vector<int> lineLengths() {
 const int kLineCounts[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65};
 
 TEST(ReduceFastPath, RowPassMatchesReference) {
-    for (int W : lineLengths()) {
-        for (int H : kLineCounts) {
-            const std::vector<float> a = testFloats(size_t(H) * W, 1000 * W + H);
-            std::vector<float> expected(size_t(H) * (W / 2), 123.0f);
-            std::vector<float> actual(expected.size(), -456.0f);
-            pyramid_reference::lowPass6xDecX(a.data(), expected.data(), W, H);
-            lowPass6xDecX(a.data(), actual.data(), W, H);
-            ASSERT_TRUE(sameBits(expected, actual)) << H << " x " << W;
+    againstReference(lowPass6xDecXPaths, [&](Path, PassFn fast, PassFn reference) {
+        for (int W : lineLengths()) {
+            for (int H : kLineCounts) {
+                const std::vector<float> a = testFloats(size_t(H) * W, 1000 * W + H);
+                std::vector<float> expected(size_t(H) * (W / 2), 123.0f);
+                std::vector<float> actual(expected.size(), -456.0f);
+                reference(a.data(), expected.data(), W, H);
+                fast(a.data(), actual.data(), W, H);
+                ASSERT_TRUE(sameBits(expected, actual)) << H << " x " << W;
+            }
         }
-    }
+    });
 }
 
 TEST(ReduceFastPath, ColumnPassMatchesReference) {
-    for (int H : lineLengths()) {
-        for (int W : {1, 2, 3, 9}) {
-            const std::vector<float> a = testFloats(size_t(H) * W, 7000 * H + W);
-            std::vector<float> expected(size_t(H / 2) * W, 123.0f);
-            std::vector<float> actual(expected.size(), -456.0f);
-            pyramid_reference::lowPass6yDecY(a.data(), expected.data(), W, H);
-            lowPass6yDecY(a.data(), actual.data(), W, H);
-            ASSERT_TRUE(sameBits(expected, actual)) << H << " x " << W;
+    againstReference(lowPass6yDecYPaths, [&](Path, PassFn fast, PassFn reference) {
+        for (int H : lineLengths()) {
+            for (int W : {1, 2, 3, 9}) {
+                const std::vector<float> a = testFloats(size_t(H) * W, 7000 * H + W);
+                std::vector<float> expected(size_t(H / 2) * W, 123.0f);
+                std::vector<float> actual(expected.size(), -456.0f);
+                reference(a.data(), expected.data(), W, H);
+                fast(a.data(), actual.data(), W, H);
+                ASSERT_TRUE(sameBits(expected, actual)) << H << " x " << W;
+            }
         }
-    }
+    });
 }
 
 TEST(ReduceFastPath, ConversionsMatchReference) {
-    for (int count : {0, 1, 7, 8, 9, 15, 16, 17, 1001}) {
-        const std::vector<double> d = testDoubles(count, count + 11);
-        std::vector<float> fExpected(count + 1, 5.0f), fActual(count + 1, 5.0f);
-        pyramid_reference::double2float(d.data(), fExpected.data(), count);
-        double2float(d.data(), fActual.data(), count);
-        // The sentinel past the end must stay untouched too.
-        ASSERT_TRUE(sameBits(fExpected, fActual)) << count;
-        std::vector<double> wExpected(count + 1, 5.0), wActual(count + 1, 5.0);
-        pyramid_reference::float2double(fExpected.data(), wExpected.data(), count);
-        float2double(fExpected.data(), wActual.data(), count);
-        ASSERT_TRUE(sameBits(wExpected, wActual)) << count;
-    }
+    const int counts[] = {0, 1, 7, 8, 9, 15, 16, 17, 1001};
+    againstReference(double2floatPaths, [&](Path, ToSingleFn fast, ToSingleFn reference) {
+        for (int count : counts) {
+            const std::vector<double> d = testDoubles(count, count + 11);
+            std::vector<float> fExpected(count + 1, 5.0f), fActual(count + 1, 5.0f);
+            reference(d.data(), fExpected.data(), count);
+            fast(d.data(), fActual.data(), count);
+            // The sentinel past the end must stay untouched too.
+            ASSERT_TRUE(sameBits(fExpected, fActual)) << count;
+        }
+    });
+    againstReference(float2doublePaths, [&](Path, ToDoubleFn fast, ToDoubleFn reference) {
+        for (int count : counts) {
+            const std::vector<double> d = testDoubles(count, count + 11);
+            std::vector<float> f(count + 1, 5.0f);
+            double2floatPaths[Path::Reference](d.data(), f.data(), count);
+            std::vector<double> wExpected(count + 1, 5.0), wActual(count + 1, 5.0);
+            reference(f.data(), wExpected.data(), count);
+            fast(f.data(), wActual.data(), count);
+            ASSERT_TRUE(sameBits(wExpected, wActual)) << count;
+        }
+    });
 }
 
 // Lines whose first and last outputs come out one unit in the last place
@@ -153,71 +171,107 @@ TEST(ReduceFastPath, DivisionsAreTrueDivisions) {
         const int L = static_cast<int>(line->size());
         const int K = L / 2;
         // The row pass over nine equal rows (one vector of eight and a
-        // scalar row) and the column pass over one column, both paths.
+        // scalar row) and the column pass over one column, every path.
         const int rows = 9;
         std::vector<float> asRows(size_t(rows) * L);
         for (int t = 0; t < L; ++t)
             for (int r = 0; r < rows; ++r) asRows[r + t * rows] = (*line)[t];
-        std::vector<float> x(size_t(rows) * K), xRef(x.size()), y(K), yRef(K);
-        lowPass6xDecX(asRows.data(), x.data(), L, rows);
-        pyramid_reference::lowPass6xDecX(asRows.data(), xRef.data(), L, rows);
-        lowPass6yDecY(line->data(), y.data(), 1, L);
-        pyramid_reference::lowPass6yDecY(line->data(), yRef.data(), 1, L);
-        for (int k : {0, K - 1}) {
-            EXPECT_EQ(bitsOf(expected), bitsOf(y[k])) << "L = " << L << ", output " << k;
-            EXPECT_EQ(bitsOf(expected), bitsOf(yRef[k])) << "L = " << L << ", output " << k;
-            for (int r = 0; r < rows; ++r) {
-                EXPECT_EQ(bitsOf(expected), bitsOf(x[r + k * rows])) << "L = " << L << ", row " << r;
-                EXPECT_EQ(bitsOf(expected), bitsOf(xRef[r + k * rows])) << "L = " << L << ", row " << r;
+        onEveryPath(lowPass6xDecXPaths, [&](Path, PassFn rowPass) {
+            std::vector<float> x(size_t(rows) * K);
+            rowPass(asRows.data(), x.data(), L, rows);
+            for (int k : {0, K - 1}) {
+                for (int r = 0; r < rows; ++r) {
+                    EXPECT_EQ(bitsOf(expected), bitsOf(x[r + k * rows]))
+                        << "L = " << L << ", output " << k << ", row " << r;
+                }
             }
-        }
+        });
+        onEveryPath(lowPass6yDecYPaths, [&](Path, PassFn columnPass) {
+            std::vector<float> y(K);
+            columnPass(line->data(), y.data(), 1, L);
+            for (int k : {0, K - 1}) {
+                EXPECT_EQ(bitsOf(expected), bitsOf(y[k])) << "L = " << L << ", output " << k;
+            }
+        });
     }
 }
 
-// The whole reduction, blocked one output column at a time, against the four
-// reference steps over whole arrays.
-::testing::AssertionResult reductionMatches(int M, int N, uint64_t seed) {
+// The whole reduction, blocked one output column at a time (with the vector
+// kernels, or with the scalar ones that processors without AVX2 run),
+// against the four reference steps over whole arrays.
+::testing::AssertionResult reductionMatches(ReduceFn fast, ReduceFn reference, int M, int N,
+                                            uint64_t seed) {
     const std::vector<double> in = testDoubles(size_t(M) * N, seed);
     const size_t outCount = size_t(M / 2) * (N / 2);
     std::vector<float> single(size_t(M) * N), half(size_t(M) * (N / 2)), reduced(outCount);
     std::vector<double> expected(outCount, 1.0), actual(outCount, 2.0);
-    pyramid_reference::reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(),
-                                   expected.data());
-    reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(), actual.data());
+    reference(in.data(), M, N, single.data(), half.data(), reduced.data(), expected.data());
+    fast(in.data(), M, N, single.data(), half.data(), reduced.data(), actual.data());
     ::testing::AssertionResult same = sameBits(expected, actual);
-    if (!same) return same << " for " << M << " x " << N;
-    // The same blocked order with the scalar kernels, which processors
-    // without AVX2 run.
-    std::vector<double> portable(outCount, 3.0);
-    pyramid_portable::reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(),
-                                  portable.data());
-    same = sameBits(expected, portable);
-    if (!same) same << " on the portable path for " << M << " x " << N;
+    if (!same) same << " for " << M << " x " << N;
     return same;
 }
 
 TEST(ReduceFastPath, WholeReductionMatchesReference) {
-    for (int M : {2, 3, 4, 5, 11, 12, 15, 16, 17, 19, 20, 21, 33, 40}) {
-        for (int N : {2, 3, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 33}) {
-            ASSERT_TRUE(reductionMatches(M, N, 31 * M + N));
+    againstReference(reduceArrayPaths, [&](Path, ReduceFn fast, ReduceFn reference) {
+        for (int M : {2, 3, 4, 5, 11, 12, 15, 16, 17, 19, 20, 21, 33, 40}) {
+            for (int N : {2, 3, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 33}) {
+                ASSERT_TRUE(reductionMatches(fast, reference, M, N, 31 * M + N));
+            }
         }
-    }
+    });
 }
 
 TEST(ReduceFastPath, LargeArraysMatchReference) {
-    EXPECT_TRUE(reductionMatches(480, 640, 1));
-    EXPECT_TRUE(reductionMatches(1031, 517, 2));
+    againstReference(reduceArrayPaths, [&](Path, ReduceFn fast, ReduceFn reference) {
+        EXPECT_TRUE(reductionMatches(fast, reference, 480, 640, 1));
+        EXPECT_TRUE(reductionMatches(fast, reference, 1031, 517, 2));
+    });
+}
 
+TEST(ReduceFastPath, LargeArraysPassByPassMatchReference) {
     const int H = 517, W = 1031;
     const std::vector<float> a = testFloats(size_t(H) * W, 3);
-    std::vector<float> expected(size_t(H) * (W / 2)), actual(expected.size());
-    pyramid_reference::lowPass6xDecX(a.data(), expected.data(), W, H);
-    lowPass6xDecX(a.data(), actual.data(), W, H);
-    EXPECT_TRUE(sameBits(expected, actual));
-    std::vector<float> expectedY(size_t(H / 2) * W), actualY(expectedY.size());
-    pyramid_reference::lowPass6yDecY(a.data(), expectedY.data(), W, H);
-    lowPass6yDecY(a.data(), actualY.data(), W, H);
-    EXPECT_TRUE(sameBits(expectedY, actualY));
+    againstReference(lowPass6xDecXPaths, [&](Path, PassFn fast, PassFn reference) {
+        std::vector<float> expected(size_t(H) * (W / 2)), actual(expected.size());
+        reference(a.data(), expected.data(), W, H);
+        fast(a.data(), actual.data(), W, H);
+        EXPECT_TRUE(sameBits(expected, actual));
+    });
+    againstReference(lowPass6yDecYPaths, [&](Path, PassFn fast, PassFn reference) {
+        std::vector<float> expectedY(size_t(H / 2) * W), actualY(expectedY.size());
+        reference(a.data(), expectedY.data(), W, H);
+        fast(a.data(), actualY.data(), W, H);
+        EXPECT_TRUE(sameBits(expectedY, actualY));
+    });
+}
+
+// The entries the gateway calls run the paths the tables name for this
+// process (the reference under MEXKIT_REFERENCE).
+TEST(ReduceFastPath, EntriesRunTheChosenPaths) {
+    const int M = 37, N = 41;
+    const std::vector<double> in = testDoubles(size_t(M) * N, 8);
+    std::vector<float> single(in.size()), chosenSingle(in.size());
+    double2float(in.data(), single.data(), M * N);
+    double2floatPaths.bestFunction()(in.data(), chosenSingle.data(), M * N);
+    EXPECT_TRUE(sameBits(chosenSingle, single));
+    std::vector<float> half(size_t(M) * (N / 2)), chosenHalf(half.size());
+    lowPass6xDecX(single.data(), half.data(), N, M);
+    lowPass6xDecXPaths.bestFunction()(single.data(), chosenHalf.data(), N, M);
+    EXPECT_TRUE(sameBits(chosenHalf, half));
+    std::vector<float> reduced(size_t(M / 2) * (N / 2)), chosenReduced(reduced.size());
+    lowPass6yDecY(half.data(), reduced.data(), N / 2, M);
+    lowPass6yDecYPaths.bestFunction()(half.data(), chosenReduced.data(), N / 2, M);
+    EXPECT_TRUE(sameBits(chosenReduced, reduced));
+    std::vector<double> out(reduced.size()), chosenOut(reduced.size());
+    float2double(reduced.data(), out.data(), (M / 2) * (N / 2));
+    float2doublePaths.bestFunction()(reduced.data(), chosenOut.data(), (M / 2) * (N / 2));
+    EXPECT_TRUE(sameBits(chosenOut, out));
+    std::vector<double> whole(out.size()), chosenWhole(out.size());
+    reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(), whole.data());
+    reduceArrayPaths.bestFunction()(in.data(), M, N, single.data(), half.data(),
+                                    reduced.data(), chosenWhole.data());
+    EXPECT_TRUE(sameBits(chosenWhole, whole));
 }
 
 // The plug-in through the stand-in host against the reference steps.

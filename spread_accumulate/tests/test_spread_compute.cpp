@@ -8,10 +8,13 @@
 #include <limits>
 #include <vector>
 
-#include "cpu_dispatch.h"
+#include "path_testing.h"
 #include "spread_accumulate.h"
 #include "test_support.h"
 
+using mexkit::Path;
+using mexkit_test::againstReference;
+using mexkit_test::onEveryPath;
 using mexkit_test::sameBits;
 
 namespace {
@@ -32,15 +35,11 @@ std::vector<double> tableOf(const std::vector<std::vector<double>>& rows, double
     return T;
 }
 
-std::vector<double> spread(bool reference, const std::vector<double>& v,
+std::vector<double> spread(SpreadFn run, const std::vector<double>& v,
                            const std::vector<double>& T, int32_t L) {
     std::vector<double> S(static_cast<size_t>(L), kNaN);  // cleared by the call
     const int32_t M = static_cast<int32_t>(v.size());
-    if (reference) {
-        spread_reference::accumulateShares(v.data(), T.data(), M, S.data(), L);
-    } else {
-        accumulateShares(v.data(), T.data(), M, S.data(), L);
-    }
+    run(v.data(), T.data(), M, S.data(), L);
     return S;
 }
 
@@ -90,7 +89,7 @@ std::vector<Case> definedCases() {
     };
 }
 
-// Every case through both paths, and again with skipped rows in front so its
+// Every case through every path, and again with skipped rows in front so its
 // rows land in every lane of the four-row groups.
 TEST(AccumulateShares, DefinedResults) {
     for (const Case& c : definedCases()) {
@@ -100,33 +99,30 @@ TEST(AccumulateShares, DefinedResults) {
             v.insert(v.end(), c.v.begin(), c.v.end());
             rows.insert(rows.end(), c.rows.begin(), c.rows.end());
             const std::vector<double> T = tableOf(rows, kFar);
-            for (bool reference : {true, false}) {
-                EXPECT_TRUE(sameBits(c.expected, spread(reference, v, T, c.L)))
-                    << c.what << ", " << pad << " rows in front, "
-                    << (reference ? "reference" : "dispatched");
-            }
+            onEveryPath(accumulateSharesPaths, [&](Path, SpreadFn run) {
+                EXPECT_TRUE(sameBits(c.expected, spread(run, v, T, c.L)))
+                    << c.what << ", " << pad << " rows in front";
+            });
         }
     }
 }
 
 TEST(AccumulateShares, NoRowsOrNoLength) {
-    std::vector<double> S(5, kNaN);
-    spread_reference::accumulateShares(nullptr, nullptr, 0, S.data(), 5);
-    EXPECT_TRUE(sameBits(std::vector<double>(5, 0.0), S));
-    S.assign(5, kNaN);
-    accumulateShares(nullptr, nullptr, -3, S.data(), 5);
-    EXPECT_TRUE(sameBits(std::vector<double>(5, 0.0), S));
     // L = 0 and no row counted: neither S nor the values are touched.
     const std::vector<double> T = tableOf({{0, 0}, {0, -1}, {0, kNaN}, {0, 0.5}, {0, 0}});
-    for (bool reference : {true, false}) {
+    const auto expectNothingSpread = [&](SpreadFn run) {
+        std::vector<double> S(5, kNaN);
+        run(nullptr, nullptr, 0, S.data(), 5);
+        EXPECT_TRUE(sameBits(std::vector<double>(5, 0.0), S));
+        S.assign(5, kNaN);
+        run(nullptr, nullptr, -3, S.data(), 5);
+        EXPECT_TRUE(sameBits(std::vector<double>(5, 0.0), S));
         double sentinel = 7.0;
-        if (reference) {
-            spread_reference::accumulateShares(nullptr, T.data(), 5, &sentinel, 0);
-        } else {
-            accumulateShares(nullptr, T.data(), 5, &sentinel, 0);
-        }
+        run(nullptr, T.data(), 5, &sentinel, 0);
         EXPECT_EQ(sentinel, 7.0);
-    }
+    };
+    onEveryPath(accumulateSharesPaths, [&](Path, SpreadFn run) { expectNothingSpread(run); });
+    expectNothingSpread(accumulateShares);
 }
 
 // Random valid tables: counts of every kind (below 1, NaN, infinite,
@@ -184,7 +180,6 @@ RandomTable randomTable(int32_t M, int32_t L, uint64_t seed, int maxCount) {
 }
 
 TEST(AccumulateShares, FastPathGivesTheReferenceBits) {
-    if (!mexkit::useAvx2()) GTEST_SKIP() << "no fast path on this machine or reference forced";
     // Vector groups of 4 rows, chunks of 1024 rows or of 4096 converted
     // positions, and groups of more than 64 targets taken by the defined loop.
     const int32_t sizes[] = {1,   2,   3,   4,   5,    7,    8,    9,    15,   16,  17,
@@ -195,13 +190,19 @@ TEST(AccumulateShares, FastPathGivesTheReferenceBits) {
         for (int32_t L : {1, 3, 17, 1000}) {
             for (int maxCount : {1, 4, 8, 20, 70}) {
                 const RandomTable r = randomTable(M, L, seed++, maxCount);
-                EXPECT_TRUE(sameBits(spread(true, r.v, r.T, L), spread(false, r.v, r.T, L)))
-                    << "M = " << M << ", L = " << L << ", counts up to " << maxCount;
-                ShareTableProblem p;
-                EXPECT_EQ(checkShareTable(r.T.data(), int64_t(r.T.size()), M,
-                                          int64_t(r.v.size()), L, &p),
-                          kShareTableOk)
-                    << "M = " << M << ", L = " << L;
+                againstReference(accumulateSharesPaths,
+                                 [&](Path, SpreadFn fast, SpreadFn reference) {
+                                     EXPECT_TRUE(sameBits(spread(reference, r.v, r.T, L),
+                                                          spread(fast, r.v, r.T, L)))
+                                         << "M = " << M << ", L = " << L
+                                         << ", counts up to " << maxCount;
+                                 });
+                onEveryPath(checkShareTablePaths, [&](Path, CheckShareTableFn run) {
+                    ShareTableProblem p;
+                    EXPECT_EQ(run(r.T.data(), int64_t(r.T.size()), M, int64_t(r.v.size()), L, &p),
+                              kShareTableOk)
+                        << "M = " << M << ", L = " << L;
+                });
             }
         }
     }
@@ -215,14 +216,11 @@ struct CheckResult {
     ShareTableProblem problem;
 };
 
-CheckResult check(bool reference, const std::vector<double>& T, int32_t M,
+CheckResult check(CheckShareTableFn run, const std::vector<double>& T, int32_t M,
                   int64_t valueElements, int32_t L) {
     CheckResult r;
     const double* data = T.empty() ? nullptr : T.data();
-    r.found = reference ? spread_reference::checkShareTable(data, int64_t(T.size()), M,
-                                                            valueElements, L, &r.problem)
-                        : checkShareTable(data, int64_t(T.size()), M, valueElements, L,
-                                          &r.problem);
+    r.found = run(data, int64_t(T.size()), M, valueElements, L, &r.problem);
     return r;
 }
 
@@ -271,22 +269,22 @@ TEST(CheckShareTable, FindsTheFirstProblemAndWhere) {
         std::vector<double> T = tableOf(c.rows, 0.0);
         T.resize(T.size() - c.drop);
         const int32_t M = static_cast<int32_t>(c.rows.size());
-        for (bool reference : {true, false}) {
-            const CheckResult r = check(reference, T, M, M, c.L);
+        onEveryPath(checkShareTablePaths, [&](Path, CheckShareTableFn run) {
+            const CheckResult r = check(run, T, M, M, c.L);
             EXPECT_EQ(r.found, c.found) << c.what;
-            if (c.found == kShareTableOk || r.found != c.found) continue;
+            if (c.found == kShareTableOk || r.found != c.found) return;
             EXPECT_EQ(r.problem.row, c.row) << c.what;
             if (c.found == kBadPosition) {
                 EXPECT_EQ(r.problem.target, c.target) << c.what;
                 EXPECT_EQ(mexkit_test::bitsOf(r.problem.position), mexkit_test::bitsOf(c.position))
                     << c.what;
             }
-        }
+        });
     }
 }
 
 TEST(CheckShareTable, CountColumnValuesAndTableIndices) {
-    for (bool reference : {true, false}) {
+    onEveryPath(checkShareTablePaths, [&](Path, CheckShareTableFn reference) {
         // No rows: nothing is read.
         EXPECT_EQ(check(reference, {}, 0, 0, 5).found, kShareTableOk);
         // M rows need 2M elements for their counts.
@@ -295,9 +293,7 @@ TEST(CheckShareTable, CountColumnValuesAndTableIndices) {
         // 2^30 + 1 rows put the last count at index 2^31; nothing is read.
         ShareTableProblem p;
         const int32_t big = (1 << 30) + 1;
-        const ShareTableCheck large =
-            reference ? spread_reference::checkShareTable(nullptr, int64_t(1) << 40, big, big, 5, &p)
-                      : checkShareTable(nullptr, int64_t(1) << 40, big, big, 5, &p);
+        const ShareTableCheck large = reference(nullptr, int64_t(1) << 40, big, big, 5, &p);
         EXPECT_EQ(large, kCountsTooLarge);
         EXPECT_EQ(p.lastIndex, 2 * int64_t(big) - 1);
 
@@ -319,47 +315,64 @@ TEST(CheckShareTable, CountColumnValuesAndTableIndices) {
         const CheckResult tall = check(reference, {0, 0, 1073741822.0, 1}, 2, 2, 5);
         EXPECT_EQ(tall.found, kRowTooShort);
         EXPECT_EQ(tall.problem.lastIndex, (int64_t(1) << 31) - 2);
-    }
+    });
 }
 
 // One fault planted in a random valid table at a random row: the fast check
 // names the same row, target and entry as the row-by-row one.
 TEST(CheckShareTable, FastCheckReportsTheSameProblem) {
-    if (!mexkit::useAvx2()) GTEST_SKIP() << "no fast path on this machine or reference forced";
-    mexkit_test::Rng rng(99);
-    for (int32_t M : {1, 3, 4, 5, 8, 9, 13, 64, 67, 300}) {
-        for (int trial = 0; trial < 40; ++trial) {
-            RandomTable r = randomTable(M, 11, 1000 * M + trial, trial % 2 ? 20 : 5);
-            const int32_t row = rng.below(M);
-            int64_t values = M;
-            const int fault = rng.below(4);
-            const size_t reach = static_cast<size_t>(row + 4 * M);
-            if (r.T.size() < reach) r.T.resize(reach, kFar);
-            if (fault == 0) {
-                r.T[row + M] = 1;
-                r.T[row + 2 * M] = rng.below(2) ? 11 : -1;  // outside 0 .. 10
-            } else if (fault == 1) {
-                r.T[row + M] = 1e6;  // beyond the table
-            } else if (fault == 2) {
-                r.T[row + M] = 1;
-                values = row;  // no value for this row and later
-            } else {
-                r.T[row + M] = 2;
-                r.T[row + 2 * M] = 3;
-                r.T[row + 3 * M] = kNaN;
+    againstReference(checkShareTablePaths, [&](Path, CheckShareTableFn fast,
+                                               CheckShareTableFn reference) {
+        mexkit_test::Rng rng(99);
+        for (int32_t M : {1, 3, 4, 5, 8, 9, 13, 64, 67, 300}) {
+            for (int trial = 0; trial < 40; ++trial) {
+                RandomTable r = randomTable(M, 11, 1000 * M + trial, trial % 2 ? 20 : 5);
+                const int32_t row = rng.below(M);
+                int64_t values = M;
+                const int fault = rng.below(4);
+                const size_t reach = static_cast<size_t>(row + 4 * M);
+                if (r.T.size() < reach) r.T.resize(reach, kFar);
+                if (fault == 0) {
+                    r.T[row + M] = 1;
+                    r.T[row + 2 * M] = rng.below(2) ? 11 : -1;  // outside 0 .. 10
+                } else if (fault == 1) {
+                    r.T[row + M] = 1e6;  // beyond the table
+                } else if (fault == 2) {
+                    r.T[row + M] = 1;
+                    values = row;  // no value for this row and later
+                } else {
+                    r.T[row + M] = 2;
+                    r.T[row + 2 * M] = 3;
+                    r.T[row + 3 * M] = kNaN;
+                }
+                const CheckResult a = check(reference, r.T, M, values, r.L);
+                const CheckResult b = check(fast, r.T, M, values, r.L);
+                EXPECT_NE(a.found, kShareTableOk) << "M = " << M << ", trial " << trial;
+                expectSameProblem(a, b, "planted fault");
+                // Cutting the table short just past or inside a row gives the same
+                // answers too.
+                const size_t keep =
+                    static_cast<size_t>(2 * M + rng.below(int(r.T.size()) - 2 * M + 1));
+                std::vector<double> cut(r.T.begin(), r.T.begin() + keep);
+                expectSameProblem(check(reference, cut, M, M, r.L), check(fast, cut, M, M, r.L),
+                                  "cut table");
             }
-            const CheckResult a = check(true, r.T, M, values, r.L);
-            const CheckResult b = check(false, r.T, M, values, r.L);
-            EXPECT_NE(a.found, kShareTableOk) << "M = " << M << ", trial " << trial;
-            expectSameProblem(a, b, "planted fault");
-            // Cutting the table short just past or inside a row gives the same
-            // answers too.
-            const size_t keep = static_cast<size_t>(2 * M + rng.below(int(r.T.size()) - 2 * M + 1));
-            std::vector<double> cut(r.T.begin(), r.T.begin() + keep);
-            expectSameProblem(check(true, cut, M, M, r.L), check(false, cut, M, M, r.L),
-                              "cut table");
         }
-    }
+    });
+}
+
+// The entries the gateway calls run the paths the tables name for this
+// process (the reference under MEXKIT_REFERENCE).
+TEST(AccumulateShares, EntriesRunTheChosenPaths) {
+    const RandomTable r = randomTable(257, 17, 4242, 20);
+    const int32_t M = 257;
+    EXPECT_TRUE(sameBits(spread(accumulateSharesPaths.bestFunction(), r.v, r.T, r.L),
+                         spread(accumulateShares, r.v, r.T, r.L)));
+    std::vector<double> bad = r.T;
+    bad[100 + M] = 1;
+    bad[100 + 2 * M] = 17;  // one past the result
+    expectSameProblem(check(checkShareTablePaths.bestFunction(), bad, M, M, r.L),
+                      check(checkShareTable, bad, M, M, r.L), "the entry");
 }
 
 }  // namespace
