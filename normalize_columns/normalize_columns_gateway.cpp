@@ -11,7 +11,6 @@
 // mxCreateNumericArray (B), mxGetPr(A), mxGetPr(B), mxGetM(A), mxGetN(A), and
 // the quotients go into B.
 #include <stdint.h>
-#include <string.h>
 
 #include "gateway_checks.h"
 #include "mex_api.h"
@@ -42,8 +41,5 @@ MEXKIT_GATEWAY {
     double* b = mxGetPr(plhs[0]);
     const int32_t m = mexkit::lowInt32(mxGetM(prhs[0]));
     const int32_t n = mexkit::lowInt32(mxGetN(prhs[0]));
-    const size_t count = static_cast<size_t>(m) * static_cast<size_t>(n);
-    // value form: copy, then in place
-    if (count > 0) memcpy(b, a, count * sizeof(double));
-    normalizeByColumnSum(b, m, n);
+    normalizeByColumnSum(a, b, m, n);
 }

@@ -37,7 +37,7 @@ namespace pairwise_reference {
 
 void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode) {
-    if (N <= 0 || mode < 1 || mode > 4) return;
+    if (!pairwiseWeightsWrites(N, mode)) return;
     for (int32_t c = 0; c < N; ++c) {
         for (int32_t r = 0; r < N; ++r) {
             const int32_t k = r + c * N;
@@ -250,7 +250,7 @@ namespace {
 // column loops of one instruction set.
 template <typename Kernels>
 void computeWith(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
-    if (N <= 0 || mode < 1 || mode > 4) return;
+    if (!pairwiseWeightsWrites(N, mode)) return;
     if (needsReferenceOrder(v, W, R, N)) {
         pairwise_reference::computePairwiseWeights(v, W, R, N, mode);
         return;

@@ -29,6 +29,12 @@ double myabs(double x);
 void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode);
 
+// Whether a call writes R: modes 1 to 4 with N > 0 fill R(1:N*N) and read
+// nothing else of it; any other call leaves R as it is.
+inline bool pairwiseWeightsWrites(int32_t N, int32_t mode) {
+    return N > 0 && mode >= 1 && mode <= 4;
+}
+
 // The literal loop that defines the results: every input read from memory at
 // the element that uses it, each result stored before the next element.
 namespace pairwise_reference {

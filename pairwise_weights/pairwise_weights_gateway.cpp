@@ -10,10 +10,10 @@
 // Host-call order. The argument checks come first and end before any data is
 // read or written and before anything is created. Then, with one result:
 // mxGetNumberOfDimensions(R0), mxGetDimensions(R0), mxCreateNumericArray (R),
-// mxGetNumberOfElements(R0), mxGetPr(R0), mxGetPr(R) and the copy of R0 into
-// R. Then, in both forms: mxGetPr(v), mxGetM(v), mxGetPr(W), mxGetPr of the
-// array written (the new R, or the caller's R in place), mxGetPr(mode), and
-// the weights.
+// mxGetNumberOfElements(R0), mxGetPr(R0), mxGetPr(R). Then, in both forms:
+// mxGetPr(v), mxGetM(v), mxGetPr(W), mxGetPr of the array written (the new R,
+// or the caller's R in place), mxGetPr(mode); with one result, the elements
+// of R0 that the weights do not write are copied into R; then the weights.
 #include <stdint.h>
 #include <string.h>
 
@@ -58,13 +58,14 @@ MEXKIT_GATEWAY {
     // The result is a whole copy of R0, tail included.
     if (nlhs == 1) mexkit::requireAddressable(kModule, prhs[2], 3, "R0");
 
+    const double* r0 = nullptr;
+    double* r = nullptr;
+    size_t count = 0;
     if (nlhs == 1) {
         plhs[0] = mexkit::createSameShape(prhs[2]);
-        const size_t count = mxGetNumberOfElements(prhs[2]);
-        const double* r0 = mxGetPr(prhs[2]);
-        double* r = mxGetPr(plhs[0]);
-        // value form: copy, then in place
-        if (count > 0) memcpy(r, r0, count * sizeof(double));
+        count = mxGetNumberOfElements(prhs[2]);
+        r0 = mxGetPr(prhs[2]);
+        r = mxGetPr(plhs[0]);
     }
 
     const double* v = mxGetPr(prhs[0]);
@@ -72,7 +73,14 @@ MEXKIT_GATEWAY {
     const double* W = mxGetPr(prhs[1]);
     double* R = mxGetPr(nlhs == 1 ? plhs[0] : prhs[2]);
     const double* modeValue = mxGetPr(prhs[3]);
+    const int32_t mode = N > 0 ? mexkit::truncToInt32(modeValue[0]) : 0;
+    if (nlhs == 1) {
+        // The new R holds what the weights do not write, copied from R0: the
+        // tail past N*N, or all of it when nothing is written.
+        const size_t written =
+            pairwiseWeightsWrites(N, mode) ? static_cast<size_t>(N) * static_cast<size_t>(N) : 0;
+        if (count > written) memcpy(r + written, r0 + written, (count - written) * sizeof(double));
+    }
     if (N <= 0) return;
-    const int32_t mode = mexkit::truncToInt32(modeValue[0]);
     computePairwiseWeights(v, W, R, N, mode);
 }

@@ -2,7 +2,7 @@
 """What the extension mexkit._core is built from, for setup.py and CMake.
 
 The module list comes from the repository's modules.txt ("functionName folder"
-per line) when it exists, else from MODULES below. For every module the
+per line), the flags from cmake/exact_flags.txt. For every module the
 gateway (<folder>/*_gateway.cpp) is compiled through a generated source that
 renames its entry point mexFunction to mexkit_py_<functionName>; the other
 .cpp files of the folder are the computation.
@@ -20,25 +20,29 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
-# Used when the repository has no modules.txt.
-MODULES = [
-    ("pyramidReduce", "pyramid_reduce"),
-    ("packMapStack", "pack_map_stack"),
-    ("localMaximaStats", "local_maxima_stats"),
-    ("normalizeColumns", "normalize_columns"),
-    ("pairwiseWeights", "pairwise_weights"),
-    ("spreadAccumulate", "spread_accumulate"),
-]
-
-# Exact floating point: no fused multiply-add, no value-changing optimisation.
-FLAGS = ["-std=c++17", "-ffp-contract=off", "-fno-fast-math", "-Wall", "-Wextra"]
+def flags(root=ROOT):
+    """The exact-arithmetic flags of the project's GCC and Clang builds
+    (cmake/exact_flags.txt, the one place they are kept) and the warnings."""
+    path = os.path.join(root, "cmake", "exact_flags.txt")
+    found = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line and not line.startswith("#") and ":" in line:
+                key, value = line.split(":", 1)
+                found[key.strip()] = value.split()
+    missing = [k for k in ("gnu_std", "gnu_exact") if k not in found]
+    if missing:
+        raise SystemExit("%s has no %s line" % (path, " or ".join(missing)))
+    return found["gnu_std"] + found["gnu_exact"] + ["-Wall", "-Wextra"]
 
 
 def modules(root=ROOT):
     """[(functionName, folder)] in the order of the module list."""
     path = os.path.join(root, "modules.txt")
     if not os.path.exists(path):
-        return list(MODULES)
+        raise SystemExit("%s not found: mexkit is built from a checkout of the repository "
+                         "(python/ beside modules.txt, host/ and the module folders)" % path)
     found = []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -132,7 +136,7 @@ def main(argv=None):
     elif args.include_dirs:
         lines = include_dirs()
     elif args.flags:
-        lines = FLAGS
+        lines = flags()
     else:
         lines = [version()]
     sys.stdout.write("".join(line + "\n" for line in lines))

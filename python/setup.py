@@ -27,6 +27,6 @@ setup(
     version=mexkit_build.version(),
     packages=["mexkit"],
     ext_modules=[Pybind11Extension("mexkit._core", ["src/binding.cpp"],
-                                   extra_compile_args=mexkit_build.FLAGS)],
+                                   extra_compile_args=mexkit_build.flags())],
     cmdclass={"build_ext": BuildWithGeneratedSources},
 )

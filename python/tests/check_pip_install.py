@@ -55,9 +55,9 @@ def copy_tree(target):
     shutil.copytree(os.path.join(ROOT, "host"), os.path.join(target, "host"), ignore=ignore)
     for _, folder in mexkit_build.modules(ROOT):
         shutil.copytree(os.path.join(ROOT, folder), os.path.join(target, folder), ignore=ignore)
-    for name in ("CMakeLists.txt", "modules.txt", "LICENSE"):
-        if os.path.exists(os.path.join(ROOT, name)):
-            shutil.copy(os.path.join(ROOT, name), target)
+    for name in ("CMakeLists.txt", "modules.txt", "LICENSE", os.path.join("cmake", "exact_flags.txt")):
+        os.makedirs(os.path.dirname(os.path.join(target, name)), exist_ok=True)
+        shutil.copy(os.path.join(ROOT, name), os.path.join(target, name))
 
 
 def step(what, command, cwd, env=None):

@@ -58,78 +58,84 @@ std::vector<double> withSpecials(size_t count, uint64_t seed, double share) {
 
 int32_t i32(size_t n) { return static_cast<int32_t>(n); }
 
+// The function of a path: the module's table for the reference and fast
+// paths (null where the module has no such path: the case is not run on
+// it), its dispatching entry for Dispatch.
+template <typename Fn>
+Fn pick(const mexkit::PathTable<Fn>& table, Path path, Fn entry) {
+    switch (path) {
+        case Path::Reference: return table[mexkit::Path::Reference];
+        case Path::Portable: return table[mexkit::Path::Portable];
+        case Path::Avx2: return table[mexkit::Path::Avx2];
+        case Path::Dispatch: return entry;
+    }
+    return nullptr;
+}
+
 std::vector<NamedMatrix> runPyramid(const Case& c, Path path) {
     const NamedMatrix& a = c.inputs[0];
     const int32_t m = i32(a.rows), n = i32(a.cols);
+    const ReduceFn f = pick(reduceArrayPaths, path, static_cast<ReduceFn>(reduceArray));
+    if (f == nullptr) return {};
     if (m < 11 || n < 11) return {a};  // an exact copy
     std::vector<float> single(a.values.size()), half(size_t(m) * (n / 2)),
         reduced(size_t(m / 2) * (n / 2));
     NamedMatrix out = matrix(size_t(m / 2), size_t(n / 2), {});
-    auto f = path == Path::Reference  ? pyramid_reference::reduceArray
-             : path == Path::Portable ? pyramid_portable::reduceArray
-                                      : reduceArray;
     f(a.values.data(), m, n, single.data(), half.data(), reduced.data(), out.values.data());
     return {out};
 }
 
 std::vector<NamedMatrix> runPack(const Case& c, Path path) {
+    const PackFn f = pick(packMapsPaths, path, static_cast<PackFn>(packMaps));
+    if (f == nullptr) return {};
     const NamedMatrix& table = c.inputs[1];
     const int32_t K = i32(table.rows);
     NamedMatrix out = matrix(size_t(packedLength(table.values.data(), K)), 1, {});
-    auto f = path == Path::Reference ? pack_reference::packMaps : packMaps;
     f(c.inputs[0].values.data(), table.values.data(), K, out.values.data());
     return {out};
 }
 
 std::vector<NamedMatrix> runMaxima(const Case& c, Path path) {
+    const ScanFn f = pick(getLocalMaximaPaths, path, static_cast<ScanFn>(getLocalMaxima));
+    if (f == nullptr) return {};
     const NamedMatrix& a = c.inputs[0];
     const double t = c.inputs[1].values[0];
     int32_t count = 0;
     double sum = 0;
-    switch (path) {
-        case Path::Reference:
-            local_maxima_reference::getLocalMaxima(a.values.data(), t, &count, &sum, i32(a.cols),
-                                                   i32(a.rows));
-            break;
-        case Path::Portable:
-        case Path::Avx2:
-            local_maxima_fast::getLocalMaxima(a.values.data(), t, &count, &sum, i32(a.cols),
-                                              i32(a.rows), path == Path::Avx2);
-            break;
-        case Path::Dispatch:
-            getLocalMaxima(a.values.data(), t, &count, &sum, i32(a.cols), i32(a.rows));
-            break;
-    }
+    f(a.values.data(), t, &count, &sum, i32(a.cols), i32(a.rows));
     const double mean = sum > 0 ? sum / static_cast<double>(count) : 0.0;
     return {scalar(mean), scalar(double(count)), scalar(sum)};
 }
 
+void normalizeInPlace(const double* a, double* b, int32_t rows, int32_t columns) {
+    (void)a;  // the same array as b
+    normalizeByColumnSum(b, rows, columns);
+}
+
 std::vector<NamedMatrix> runNormalize(const Case& c, Path path) {
+    const NormalizeFn f = pick(normalizeByColumnSumPaths, path, static_cast<NormalizeFn>(normalizeInPlace));
+    if (f == nullptr) return {};
     NamedMatrix out = c.inputs[0];
-    auto f = path == Path::Reference  ? normalize_reference::normalizeByColumnSum
-             : path == Path::Portable ? normalize_fast::normalizeByColumnSumPortable
-             : path == Path::Avx2     ? normalize_fast::normalizeByColumnSumAvx2
-                                      : normalizeByColumnSum;
-    f(out.values.data(), i32(out.rows), i32(out.cols));
+    f(out.values.data(), out.values.data(), i32(out.rows), i32(out.cols));
     return {out};
 }
 
 std::vector<NamedMatrix> runPairwise(const Case& c, Path path) {
+    const PairwiseFn f =
+        pick(computePairwiseWeightsPaths, path, static_cast<PairwiseFn>(computePairwiseWeights));
+    if (f == nullptr) return {};
     const NamedMatrix& v = c.inputs[0];
     NamedMatrix out = c.inputs[2];
     const int32_t mode = mexkit::truncToInt32(c.inputs[3].values[0]);
-    auto f = path == Path::Reference  ? pairwise_reference::computePairwiseWeights
-             : path == Path::Portable ? pairwise_fast::computePortable
-             : path == Path::Avx2     ? pairwise_fast::computeAvx2
-                                      : computePairwiseWeights;
     f(v.values.data(), c.inputs[1].values.data(), out.values.data(), i32(v.rows), mode);
     return {out};
 }
 
 std::vector<NamedMatrix> runSpread(const Case& c, Path path) {
+    const SpreadFn f = pick(accumulateSharesPaths, path, static_cast<SpreadFn>(accumulateShares));
+    if (f == nullptr) return {};
     const int32_t L = mexkit::truncToInt32(c.inputs[2].values[0]);
     NamedMatrix out = matrix(size_t(L), 1, {});
-    auto f = path == Path::Reference ? spread_reference::accumulateShares : accumulateShares;
     f(c.inputs[0].values.data(), c.inputs[1].values.data(), i32(c.inputs[0].rows),
       out.values.data(), L);
     return {out};
@@ -153,8 +159,9 @@ const char* pathName(Path path) {
 }
 
 std::vector<Path> availablePaths() {
-    std::vector<Path> paths = {Path::Reference, Path::Dispatch, Path::Portable};
-    if (mexkit::cpuHasAvx2()) paths.push_back(Path::Avx2);
+    std::vector<Path> paths = {Path::Reference, Path::Dispatch};
+    if (mexkit::pathRunsHere(mexkit::Path::Portable)) paths.push_back(Path::Portable);
+    if (mexkit::pathRunsHere(mexkit::Path::Avx2)) paths.push_back(Path::Avx2);
     return paths;
 }
 

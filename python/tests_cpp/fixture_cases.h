@@ -27,8 +27,8 @@ std::vector<Path> availablePaths();
 std::vector<Case> buildCases();
 
 // The results of a case by one path, as the module returns them (the
-// in-place modules: the array they write). Paths a module has not got run
-// its dispatching entry.
+// in-place modules: the array they write); nothing (an empty list) for a
+// path the module has not got, which is then not run at all.
 std::vector<NamedMatrix> run(const Case& c, Path path);
 
 // The file's records: per case "<module>/<label>/in<k>" then ".../out<k>".

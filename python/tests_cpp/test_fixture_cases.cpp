@@ -73,6 +73,7 @@ TEST(FixtureCases, EveryPathGivesTheFileResults) {
         for (Path path : availablePaths()) {
             SCOPED_TRACE(c.module + "/" + c.label + " by " + pathName(path));
             const std::vector<NamedMatrix> got = run(c, path);
+            if (got.empty()) continue;  // the module has no such path
             ASSERT_EQ(got.size(), file.outputs[i].size());
             for (size_t k = 0; k < got.size(); ++k) {
                 EXPECT_TRUE(sameMatrix(file.outputs[i][k], got[k])) << "output " << k + 1;
