@@ -1,14 +1,23 @@
-function assertErrorKeeps(name, args, id)
+function assertErrorKeeps(name, args, id, nout)
 %ASSERTERRORKEEPS  Fail unless a call raises ID and leaves every argument as it was.
 %   ASSERTERRORKEEPS(NAME, ARGS, ID) calls the function NAME with the cell
-%   ARGS as its arguments and no result asked for. The call must raise an
+%   ARGS as its arguments and no result asked for (ASSERTERRORKEEPS(NAME,
+%   ARGS, ID, NOUT): NOUT results asked for). The call must raise an
 %   error whose identifier is ID, and afterwards every argument must hold
 %   the same class, size and bits as before: a module that wrote into an
 %   argument before rejecting it fails here.
   before = cellfun(@snapshot, args, 'UniformOutput', false);
+  if nargin < 4
+    nout = 0;
+  end
   failed = false;
   try
-    feval(name, args{:});
+    if nout == 0
+      feval(name, args{:});
+    else
+      out = cell(1, nout);
+      [out{:}] = feval(name, args{:});
+    end
   catch err
     failed = true;
     raised = err.identifier;
