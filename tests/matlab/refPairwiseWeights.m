@@ -30,11 +30,13 @@ function R = refPairwiseWeights(v, W, R, mode)
 end
 
 function y = myabs(x)
-% x when 0 <= x, otherwise -x: -0 stays -0, and a NaN has its sign flipped.
+% x when 0 <= x, otherwise x with its sign bit flipped: -0 stays -0, and a
+% NaN has its sign flipped (written on the bits, whatever the host's unary
+% minus does with a NaN).
   if 0 <= x
     y = x;
   else
-    y = -x;
+    y = typecast(bitxor(typecast(x, 'uint64'), bitshift(uint64(1), 63)), 'double');
   end
 end
 

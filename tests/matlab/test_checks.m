@@ -2,7 +2,7 @@
 % cannot fail would let every test pass.
 
 %% assertBits tells apart values that isequal takes as equal
-differ = {0, -0; 1, 1 + eps; 5e-324, 0; [1 2], [1; 2]; NaN, -NaN; single(1), 1};
+differ = {0, -0; 1, 1 + eps; 5e-324, 0; [1 2], [1; 2]; hex2num('7ff8000000000000'), hex2num('fff8000000000000'); single(1), 1};
 for k = 1:size(differ, 1)
   failed = false;
   try
