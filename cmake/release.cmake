@@ -9,6 +9,7 @@
 #     (-static-libgcc), and whatever the static libraries define stays
 #     inside the plug-in (--exclude-libs,ALL), which exports mexFunction and
 #     mexfilerequiredapiversion only;
+#   - no run-time search path (RPATH) pointing into the build;
 #   - log is bound to log@GLIBC_2.2.5 with the same bits as glibc's own log
 #     (host/glibc_compat_log.cpp, through --wrap=log).
 # Sanitizer builds keep the ordinary links (the sanitizer runtimes need them).
@@ -38,6 +39,10 @@ if(MEXKIT_PORTABLE_LINUX_PLUGINS AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
                             -Wl,--exclude-libs,ALL -Wl,--wrap=log)
         # After mexkit_common, whose dispatch code uses the guards.
         target_link_libraries(${_target} PRIVATE mexkit_common mexkit_glibc_compat)
+        # No run-time search path: the host has libmx.so and libmex.so loaded
+        # before it loads a plug-in, as MATLAB does, and the loader takes them
+        # by name.
+        set_target_properties(${_target} PROPERTIES SKIP_BUILD_RPATH TRUE)
       endif()
     endforeach()
   endforeach()

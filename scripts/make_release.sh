@@ -173,7 +173,7 @@ build_plugins() {  # NAME [cmake options]: the plug-ins of the commit, Release
   shift
   echo "make_release: building the $(basename "$dir" | sed 's/^build-//') plug-ins ..."
   cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DMEXKIT_TESTS=OFF -DMEXKIT_OCTAVE=OFF \
-        -DMEXKIT_MATLAB=OFF -DMEXKIT_EXAMPLE_PNG=OFF -DCMAKE_SKIP_RPATH=ON "$@" \
+        -DMEXKIT_MATLAB=OFF -DMEXKIT_EXAMPLE_PNG=OFF "$@" \
         > "$dir.log" 2>&1 && cmake --build "$dir" -j "$jobs" >> "$dir.log" 2>&1 ||
     { tail -n 30 "$dir.log" >&2; die "the build in $dir failed"; }
   echo "make_release: ... done in $((SECONDS - start)) s"

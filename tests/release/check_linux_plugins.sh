@@ -2,7 +2,8 @@
 # What each Linux plug-in needs to load: the libraries it names (only
 # libc.so.6, libm.so.6, libmx.so and libmex.so; no libstdc++ or libgcc_s,
 # which MATLAB has in its own versions) and the newest glibc symbol version
-# it asks for, printed, which must be 2.28 or older (RHEL 8).
+# it asks for, printed, which must be 2.28 or older (RHEL 8); and no
+# run-time search path (RPATH or RUNPATH), which would point into the build.
 # Usage: check_linux_plugins.sh PLUGIN...
 set -uo pipefail
 if [ "${1:-}" = "--help" ] || [ $# -eq 0 ]; then
@@ -21,6 +22,10 @@ for plugin in "$@"; do
       *) echo "$base needs $lib; expected only$allowed"; failed=1 ;;
     esac
   done
+  if readelf -d "$plugin" | grep -qE '\((RPATH|RUNPATH)\)'; then
+    echo "$base has a run-time search path: $(readelf -d "$plugin" | grep -E '\((RPATH|RUNPATH)\)')"
+    failed=1
+  fi
   versions=$(objdump -T "$plugin" | grep -oE '\(GLIBC_[0-9.]+\)' | tr -d '()' | sed 's/GLIBC_//' |
              sort -u -V)
   newest=$(printf '%s\n' "$versions" | tail -n 1)
