@@ -49,8 +49,6 @@ if [ $# -eq 3 ]; then
   step "pack the archives from $native/standin and $windows/standin" \
     bash "$root/scripts/make_release.sh" --archives "$native/standin" "$windows/standin" "$archives"
 fi
-linux_archive=$(ls "$archives"/mexkit-*-glnxa64.tar.gz 2>/dev/null | head -n 1)
-windows_archive=$(ls "$archives"/mexkit-*-win64.zip 2>/dev/null | head -n 1)
 
 unpack() {  # ARCHIVE FOLDER: into an empty folder; one top folder, sums right
   rm -rf "$2" && mkdir -p "$2" || return 1
@@ -74,31 +72,31 @@ step "worked example: the native build's own plug-ins" \
   bash -c "rm -rf '$reference' && '$example' '$reference' '$inputs' &&
            '$example' --compare '$expected' '$reference/standin_results.bin'"
 
-if [ -z "$linux_archive" ]; then
-  failed=$((failed + 1)); echo "[archives] no mexkit-*-glnxa64.tar.gz in $archives: FAILED"
-else
-  lin=$work/unpacked-glnxa64
-  step "unpack $(basename "$linux_archive") into an empty folder" unpack "$linux_archive" "$lin"
-  dir=$(ls -d "$lin"/*/mexkit 2>/dev/null | head -n 1)
-  step "Linux plug-ins of the archive: libraries and glibc versions" \
-    bash "$root/tests/release/check_linux_plugins.sh" "${dir:-$lin}"/*.mexa64
-  step "worked example from the unpacked Linux plug-ins = the Linux build" \
-    bash -c "rm -rf '$work/glnxa64' && MEXKIT_STANDIN_DIR='$dir' '$example' '$work/glnxa64' '$inputs' &&
-             '$example' --compare '$expected' '$work/glnxa64/standin_results.bin' &&
-             '$example' --compare '$reference/standin_results.bin' '$work/glnxa64/standin_results.bin'"
-fi
-if [ -z "$windows_archive" ]; then
-  failed=$((failed + 1)); echo "[archives] no mexkit-*-win64.zip in $archives: FAILED"
-else
-  win=$work/unpacked-win64
-  step "unpack $(basename "$windows_archive") into an empty folder" unpack "$windows_archive" "$win"
-  dir=$(ls -d "$win"/*/mexkit 2>/dev/null | head -n 1)
-  step "Windows plug-ins of the archive: imports and exports" \
-    bash "$root/host/tests/check_plugin_symbols.sh" pe x86_64-w64-mingw32-objdump "${dir:-$win}"/*.mexw64
-  step "worked example from the unpacked Windows plug-ins under wine = the Linux build" \
-    bash -c "rm -rf '$work/win64' && cd '$windows/standin' &&
-             MEXKIT_STANDIN_DIR='$dir' wine worked_example.exe '$work/win64' '$inputs' &&
-             '$example' --compare '$expected' '$work/win64/standin_results.bin'"
-fi
+check_linux() { bash "$root/tests/release/check_linux_plugins.sh" "$1"/*.mexa64; }
+check_windows() {
+  bash "$root/host/tests/check_plugin_symbols.sh" pe x86_64-w64-mingw32-objdump "$1"/*.mexw64
+}
+run_linux() { MEXKIT_STANDIN_DIR=$1 "$example" "$2" "$inputs"; }
+run_windows() { (cd "$windows/standin" && MEXKIT_STANDIN_DIR=$1 wine worked_example.exe "$2" "$inputs"); }
+run_and_compare() {  # KIND PLUGIN_DIR OUTDIR
+  rm -rf "$3" && "run_$1" "$2" "$3" &&
+    "$example" --compare "$expected" "$3/standin_results.bin" &&
+    "$example" --compare "$reference/standin_results.bin" "$3/standin_results.bin"
+}
+for entry in glnxa64:linux:tar.gz win64:windows:zip; do
+  IFS=: read -r platform kind extension <<< "$entry"
+  archive=$(ls "$archives"/mexkit-*-"$platform.$extension" 2>/dev/null | head -n 1)
+  if [ -z "$archive" ]; then
+    failed=$((failed + 1))
+    echo "[archives] no mexkit-*-$platform.$extension in $archives: FAILED"
+    continue
+  fi
+  unpacked=$work/unpacked-$platform
+  step "unpack $(basename "$archive") into an empty folder" unpack "$archive" "$unpacked"
+  dir=$(ls -d "$unpacked"/*/mexkit 2>/dev/null | head -n 1)
+  step "$kind plug-ins of the archive: what they import and need" "check_$kind" "${dir:-$unpacked}"
+  step "worked example from the unpacked $kind plug-ins through the stand-in host = the Linux build" \
+    run_and_compare "$kind" "${dir:-$unpacked}" "$work/$platform"
+done
 echo "archives: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
