@@ -38,13 +38,25 @@ end
 
 function packageTask(~)
 % A toolbox file of toolbox/: this platform's plug-ins, the help files and
-% Contents.m, with the version of CMakeLists.txt.
+% Contents.m. Every local function of this file is a task.
   if isMATLABReleaseOlderThan('R2023a')
     error('buildfile:tooOld', ['buildtool package needs MATLAB R2023a or later ' ...
           '(matlab.addons.toolbox.ToolboxOptions); this is %s.'], version('-release'));
   end
   root = fileparts(mfilename('fullpath'));
-  number = projectVersion(root);
+  % The version of project(mexkit VERSION ...) in CMakeLists.txt, which line
+  % 2 of Contents.m must repeat.
+  token = regexp(fileread(fullfile(root, 'CMakeLists.txt')), ...
+                 'project\(\s*mexkit\s+VERSION\s+([0-9]+\.[0-9]+\.[0-9]+)', 'tokens', 'once');
+  if isempty(token)
+    error('buildfile:noVersion', 'CMakeLists.txt has no project(mexkit VERSION x.y.z) line.');
+  end
+  number = token{1};
+  lines = [regexp(fileread(fullfile(root, 'Contents.m')), '\r?\n', 'split'), {''}];
+  if isempty(regexp(lines{2}, ['^% Version ' regexptranslate('escape', number) ' '], 'once'))
+    error('buildfile:versionMismatch', ...
+          'CMakeLists.txt says version %s, but line 2 of Contents.m says "%s".', number, lines{2});
+  end
   opts = matlab.addons.toolbox.ToolboxOptions(fullfile(root, 'toolbox'), ...
                                               '2bbed5fa-24d8-408d-9881-84695a37688d');
   opts.ToolboxName = 'mexkit';
@@ -76,21 +88,5 @@ function cleanTask(~)
   end
   if ~isempty(dir(fullfile(root, 'dist', '*.mltbx')))
     delete(fullfile(root, 'dist', '*.mltbx'));
-  end
-end
-
-function number = projectVersion(root)
-% The version in project(mexkit VERSION ...) of CMakeLists.txt, which the
-% second line of Contents.m must repeat.
-  token = regexp(fileread(fullfile(root, 'CMakeLists.txt')), ...
-                 'project\(\s*mexkit\s+VERSION\s+([0-9]+\.[0-9]+\.[0-9]+)', 'tokens', 'once');
-  if isempty(token)
-    error('buildfile:noVersion', 'CMakeLists.txt has no project(mexkit VERSION x.y.z) line.');
-  end
-  number = token{1};
-  lines = regexp(fileread(fullfile(root, 'Contents.m')), '\r?\n', 'split');
-  if numel(lines) < 2 || isempty(regexp(lines{2}, ['^% Version ' regexptranslate('escape', number) ' '], 'once'))
-    error('buildfile:versionMismatch', ...
-          'CMakeLists.txt says version %s, but line 2 of Contents.m says "%s".', number, lines{2});
   end
 end
