@@ -7,8 +7,7 @@ wrongClasses = {single(A), int32(A), uint8(A), A > 2, 'abcd', {1}, struct('a', 1
                 complex(A, 1), sparse(A), @sin};
 
 %% pyramidReduce: the error ids
-cases = {{}, 'notEnoughInputs'; {ones(12, 12, 2)}, 'notMatrix'; ...
-         {zeros(0, 2^31)}, 'tooLarge'; {zeros(2^31, 0)}, 'tooLarge'};
+cases = {{}, 'notEnoughInputs'; {ones(12, 12, 2)}, 'notMatrix'};
 for k = 1:numel(wrongClasses)
   cases(end + 1, :) = {wrongClasses(k), 'notRealDouble'};
 end
@@ -23,7 +22,7 @@ cases = {{}, 'notEnoughInputs'; {s}, 'notEnoughInputs'; ...
          {s, [4 3; 2 -1]}, 'badTable'; {s, [4 3; -0.5 2]}, 'badTable'; ...
          {s, [4 3; NaN 2]}, 'badTable'; {s, [4 Inf; 2 2]}, 'badTable'; ...
          {s, [1 1; 50000 50000]}, 'tooLarge'; {s, [40000 40000; 0 0]}, 'tooLarge'; ...
-         {s, [3e9 0; 2 2]}, 'tooLarge'; {zeros(0, 2^31), [1 1]}, 'tooLarge'; ...
+         {s, [3e9 0; 2 2]}, 'tooLarge'; ...
          {s(1:17), [4 3; 2 2]}, 'tooShort'; {s(1:10), [2 3; 3 2]}, 'tooShort'; ...
          {s(1:5), [3 2]}, 'tooShort'};
 for k = 1:numel(wrongClasses)
@@ -37,7 +36,7 @@ end
 %% localMaximaStats: the error ids
 cases = {{}, 'notEnoughInputs'; {ones(4)}, 'notEnoughInputs'; ...
          {ones(4), []}, 'emptyArgument'; {ones(4), zeros(1, 0)}, 'emptyArgument'; ...
-         {ones(4, 4, 2), 0}, 'notMatrix'; {zeros(0, 2^31), 0}, 'tooLarge'};
+         {ones(4, 4, 2), 0}, 'notMatrix'};
 for k = 1:numel(wrongClasses)
   cases(end + 1, :) = {{wrongClasses{k}, 0}, 'notRealDouble'};
   cases(end + 1, :) = {{ones(4), wrongClasses{k}}, 'notRealDouble'};
@@ -47,7 +46,7 @@ for k = 1:size(cases, 1)
 end
 
 %% normalizeColumns: the error ids
-cases = {{}, 'notEnoughInputs'; {zeros(0, 2^31)}, 'tooLarge'; {zeros(2^31, 0)}, 'tooLarge'};
+cases = {{}, 'notEnoughInputs'};
 for k = 1:numel(wrongClasses)
   cases(end + 1, :) = {wrongClasses(k), 'notRealDouble'};
 end
@@ -81,7 +80,7 @@ T = [NaN 3 0 2 2; NaN 1 2 -9 -9];
 cases = {{}, 'notEnoughInputs'; {v, T}, 'notEnoughInputs'; {v, T, []}, 'emptyArgument'; ...
          {v, [], 4}, 'tooShort'; {v, [1; 2], 4}, 'tooShort'; {v, T(:, 1:4), 4}, 'tooShort'; ...
          {zeros(2, 0), T, 4}, 'tooShort'; {v, [0 2^30; 0 1], 4}, 'tooLarge'; ...
-         {zeros(2^31, 0), T, 4}, 'tooLarge'; {v, T, 0}, 'badPosition'};
+         {v, T, 0}, 'badPosition'};
 for L = {NaN, Inf, -Inf, -1, 2^31, 1e300}
   cases(end + 1, :) = {{v, T, L{1}}, 'badLength'};
 end
@@ -97,4 +96,13 @@ for k = 1:numel(wrongClasses)
 end
 for k = 1:size(cases, 1)
   assertErrorKeeps('spreadAccumulate', cases{k, 1}, ['spreadAccumulate:' cases{k, 2}]);
+end
+
+%% arrays with 2^31 rows or columns (and no elements) raise moduleName:tooLarge
+cases = {'pyramidReduce', {zeros(0, 2^31)}; 'pyramidReduce', {zeros(2^31, 0)}; ...
+         'packMapStack', {zeros(0, 2^31), [1 1]}; 'localMaximaStats', {zeros(0, 2^31), 0}; ...
+         'normalizeColumns', {zeros(0, 2^31)}; 'normalizeColumns', {zeros(2^31, 0)}; ...
+         'spreadAccumulate', {zeros(2^31, 0), [0 1 0], 4}};
+for k = 1:size(cases, 1)
+  assertErrorKeeps(cases{k, 1}, cases{k, 2}, [cases{k, 1} ':tooLarge']);
 end
