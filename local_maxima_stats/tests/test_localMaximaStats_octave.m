@@ -2,25 +2,8 @@
 % and the errors, with the session still running after every rejected call.
 1;
 
-% Row-order scan written out in Octave: a reference for small arrays.
-function [m, n, s] = scanInOctave(A, t)
-  n = 0;
-  s = 0;
-  for i = 2:rows(A) - 1
-    for j = 2:columns(A) - 1
-      v = A(i, j);
-      if v >= t && v >= A(i, j - 1) && v >= A(i, j + 1) && v >= A(i + 1, j) && v >= A(i - 1, j)
-        s = s + v;
-        n = n + 1;
-      end
-    end
-  end
-  if s > 0
-    m = s / n;
-  else
-    m = 0;
-  end
-end
+% The row-order scan written out as loops, shared with the MATLAB tests.
+addpath(fullfile(fileparts(mfilename('fullpath')), '..', '..', 'tests', 'matlab'));
 
 % The scan order: added row by row the four maxima give 1, not 2.
 A = -1e17 * ones(5);
@@ -79,7 +62,7 @@ for shape = {[9 8], [40 70], [70 40], [3 200]}
   A = A + 0.1 * (rand(size(A)) < 0.3);
   for t = [-Inf, 0, 1.1]
     [m, n, s] = localMaximaStats(A, t);
-    [em, en, es] = scanInOctave(A, t);
+    [em, en, es] = refLocalMaximaStats(A, t);
     mexkit_assert_bits([m, n, s], [em, en, es]);
   end
 end

@@ -1,0 +1,92 @@
+function plan = buildfile
+%BUILDFILE  The tasks of MATLAB's build tool for mexkit (R2022b and later).
+%   buildtool mex      compiles the six modules into toolbox/ (build_modules)
+%   buildtool test     runs tests/matlab against toolbox/ (after mex) and
+%                      writes JUnit XML to test-results/matlab/results.xml
+%   buildtool package  writes dist/mexkit-<version>.mltbx from toolbox/
+%                      (after test; needs R2023a or later)
+%   buildtool clean    removes toolbox/, test-results/ and dist/*.mltbx
+%   buildtool          runs test, and mex before it.
+  plan = buildplan(localfunctions);
+  plan('test').Dependencies = 'mex';
+  plan('package').Dependencies = 'test';
+  plan.DefaultTasks = 'test';
+end
+
+function mexTask(~)
+% Compile the six modules into toolbox/ with the compiler mex is set up with.
+  root = fileparts(mfilename('fullpath'));
+  if ~build_modules(fullfile(root, 'toolbox'))
+    error('buildfile:mexFailed', 'build_modules did not build every module; see its messages above.');
+  end
+end
+
+function testTask(~)
+% Run the script-based tests of tests/matlab against the modules in toolbox/.
+  root = fileparts(mfilename('fullpath'));
+  addpath(fullfile(root, 'toolbox'), fullfile(root, 'tests', 'matlab'), fullfile(root, 'example'));
+  results = fullfile(root, 'test-results', 'matlab');
+  if ~exist(results, 'dir')
+    mkdir(results);
+  end
+  suite = matlab.unittest.TestSuite.fromFolder(fullfile(root, 'tests', 'matlab'));
+  runner = matlab.unittest.TestRunner.withTextOutput;
+  runner.addPlugin(matlab.unittest.plugins.XMLPlugin.producingJUnitFormat( ...
+      fullfile(results, 'results.xml')));
+  assertSuccess(runner.run(suite));
+end
+
+function packageTask(~)
+% A toolbox file of toolbox/: this platform's plug-ins, the help files and
+% Contents.m. Every local function of this file is a task.
+  if isMATLABReleaseOlderThan('R2023a')
+    error('buildfile:tooOld', ['buildtool package needs MATLAB R2023a or later ' ...
+          '(matlab.addons.toolbox.ToolboxOptions); this is %s.'], version('-release'));
+  end
+  root = fileparts(mfilename('fullpath'));
+  % The version of project(mexkit VERSION ...) in CMakeLists.txt, which line
+  % 2 of Contents.m must repeat.
+  token = regexp(fileread(fullfile(root, 'CMakeLists.txt')), ...
+                 'project\(\s*mexkit\s+VERSION\s+([0-9]+\.[0-9]+\.[0-9]+)', 'tokens', 'once');
+  if isempty(token)
+    error('buildfile:noVersion', 'CMakeLists.txt has no project(mexkit VERSION x.y.z) line.');
+  end
+  number = token{1};
+  lines = [regexp(fileread(fullfile(root, 'Contents.m')), '\r?\n', 'split'), {''}];
+  if isempty(regexp(lines{2}, ['^% Version ' regexptranslate('escape', number) ' '], 'once'))
+    error('buildfile:versionMismatch', ...
+          'CMakeLists.txt says version %s, but line 2 of Contents.m says "%s".', number, lines{2});
+  end
+  opts = matlab.addons.toolbox.ToolboxOptions(fullfile(root, 'toolbox'), ...
+                                              '2bbed5fa-24d8-408d-9881-84695a37688d');
+  opts.ToolboxName = 'mexkit';
+  opts.ToolboxVersion = number;
+  opts.Summary = 'Fast, exact numeric modules: pyramid reduction, local maxima, weights.';
+  opts.Description = ['Six MEX modules in C++17: pyramidReduce, packMapStack, ' ...
+                      'localMaximaStats, normalizeColumns, pairwiseWeights and ' ...
+                      'spreadAccumulate, exact to the bit.'];
+  opts.MinimumMatlabRelease = 'R2022b';
+  opts.SupportedPlatforms.Win64 = strcmp(mexext, 'mexw64');
+  opts.SupportedPlatforms.Glnxa64 = strcmp(mexext, 'mexa64');
+  opts.SupportedPlatforms.Maci64 = ismac;
+  opts.SupportedPlatforms.MatlabOnline = false;
+  if ~exist(fullfile(root, 'dist'), 'dir')
+    mkdir(fullfile(root, 'dist'));
+  end
+  opts.OutputFile = fullfile(root, 'dist', ['mexkit-' number '.mltbx']);
+  matlab.addons.toolbox.packageToolbox(opts);
+end
+
+function cleanTask(~)
+% Remove what the other tasks wrote.
+  root = fileparts(mfilename('fullpath'));
+  folders = {'toolbox', 'test-results'};
+  for k = 1:numel(folders)
+    if exist(fullfile(root, folders{k}), 'dir')
+      rmdir(fullfile(root, folders{k}), 's');
+    end
+  end
+  if ~isempty(dir(fullfile(root, 'dist', '*.mltbx')))
+    delete(fullfile(root, 'dist', '*.mltbx'));
+  end
+end
