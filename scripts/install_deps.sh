@@ -10,7 +10,8 @@
 #                clang with libFuzzer, valgrind, the cross compilers and the
 #                programs that run their output (wine, qemu), Debian's python3
 #                (it reads the Windows plug-ins' tables), jq, and Node.js
-#                with npm for the workflow check, and the Python package's
+#                with npm for the workflow check, zip and unzip for the
+#                release archives, and the Python package's
 #                build and tests (pybind11, NumPy, setuptools, pytest, venv, pip)
 #   bench        what scripts/run_bench.sh needs: the compilers and Google Benchmark
 #   package      what pkg install of the Octave package needs: Octave, its MEX
@@ -55,7 +56,7 @@ group_packages() {
       group_packages fuzz
       group_packages reliability
       echo libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu \
-           python3 jq nodejs npm \
+           python3 jq nodejs npm zip unzip \
            python3-dev pybind11-dev python3-pybind11 python3-numpy python3-setuptools python3-wheel \
            python3-pytest python3-venv python3-pip
       ;;

@@ -149,6 +149,8 @@ for b in windows windows-ref; do
   check "results file: $b = x86_64" "$example" --compare "$ex/x86_64/standin_results.bin" \
                                                         "$ex/$b/standin_results.bin"
 done
+check "archives: unpack the release archives and run the worked example from them" \
+  bash "$root/tests/release/test_archives.sh" "$native" "$win" "$out/archives"
 if [ -f "$ex/windows-own/inputs.bin" ]; then
   if cmp -s "$ex/x86_64/inputs.bin" "$ex/windows-own/inputs.bin"; then
     note "the Windows build's own inputs.bin equals the x86-64 one"
