@@ -23,28 +23,25 @@ if(MEXKIT_PORTABLE_LINUX_PLUGINS AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
   set(MEXKIT_PORTABLE_PLUGINS ON)
   add_library(mexkit_glibc_compat STATIC ${CMAKE_CURRENT_LIST_DIR}/../host/glibc_compat_log.cpp
                                          ${CMAKE_CURRENT_LIST_DIR}/../host/glibc_compat_guard.cpp)
+  target_link_libraries(mexkit_glibc_compat PRIVATE mexkit_flags)
   target_compile_options(mexkit_common PRIVATE -fno-exceptions)
-  get_property(_dirs DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
-  foreach(_dir IN LISTS _dirs)
-    get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(_target IN LISTS _targets)
-      get_target_property(_type ${_target} TYPE)
-      if(_target MATCHES "_standin$" AND _type STREQUAL "MODULE_LIBRARY")
-        string(REGEX REPLACE "_standin$" "_core" _core ${_target})
-        target_compile_options(${_target} PRIVATE -fno-exceptions)
-        if(TARGET ${_core})
-          target_compile_options(${_core} PRIVATE -fno-exceptions)
-        endif()
-        target_link_options(${_target} PRIVATE -static-libstdc++ -static-libgcc
-                            -Wl,--exclude-libs,ALL -Wl,--wrap=log)
-        # After mexkit_common, whose dispatch code uses the guards.
-        target_link_libraries(${_target} PRIVATE mexkit_common mexkit_glibc_compat)
-        # No run-time search path: the host has libmx.so and libmex.so loaded
-        # before it loads a plug-in, as MATLAB does, and the loader takes them
-        # by name.
-        set_target_properties(${_target} PROPERTIES SKIP_BUILD_RPATH TRUE)
-      endif()
-    endforeach()
+  set(_plugins)
+  foreach(_module IN LISTS MEXKIT_MODULE_NAMES)
+    if(NOT TARGET ${_module}_standin)
+      continue()
+    endif()
+    set(_target ${_module}_standin)
+    list(APPEND _plugins $<TARGET_FILE:${_target}>)
+    target_compile_options(${_target} PRIVATE -fno-exceptions)
+    target_compile_options(${_module}_core PRIVATE -fno-exceptions)
+    target_link_options(${_target} PRIVATE -static-libstdc++ -static-libgcc
+                        -Wl,--exclude-libs,ALL -Wl,--wrap=log)
+    # After mexkit_common, whose dispatch code uses the guards.
+    target_link_libraries(${_target} PRIVATE mexkit_common mexkit_glibc_compat)
+    # No run-time search path: the host has libmx.so and libmex.so loaded
+    # before it loads a plug-in, as MATLAB does, and the loader takes them
+    # by name.
+    set_target_properties(${_target} PROPERTIES SKIP_BUILD_RPATH TRUE)
   endforeach()
 
   if(MEXKIT_TESTS)
@@ -59,24 +56,15 @@ if(MEXKIT_PORTABLE_LINUX_PLUGINS AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
       target_link_options(${_exe} PRIVATE -Wl,--wrap=log)
       target_link_libraries(${_exe} PRIVATE mexkit_glibc_compat)
     endforeach()
+    foreach(_exe log_bits_glibc_2_2_5 log_special_bits log_special_bits_glibc_2_2_5)
+      target_link_libraries(${_exe} PRIVATE mexkit_flags)
+    endforeach()
     add_test(NAME log_glibc_2_2_5_bits
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../tests/release/check_log_binding.sh
                      $<TARGET_FILE:log_bits> $<TARGET_FILE:log_bits_glibc_2_2_5>
                      $<TARGET_FILE:log_special_bits> $<TARGET_FILE:log_special_bits_glibc_2_2_5>
                      ${CMAKE_CURRENT_BINARY_DIR}/log-binding)
     # What every Linux plug-in needs: libraries and the newest glibc version.
-    set(_plugins)
-    foreach(_dir IN LISTS _dirs)
-      get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
-      foreach(_target IN LISTS _targets)
-        if(_target MATCHES "_standin$")
-          get_target_property(_type ${_target} TYPE)
-          if(_type STREQUAL "MODULE_LIBRARY")
-            list(APPEND _plugins $<TARGET_FILE:${_target}>)
-          endif()
-        endif()
-      endforeach()
-    endforeach()
     add_test(NAME linux_plugin_needs
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../tests/release/check_linux_plugins.sh ${_plugins})
     set_tests_properties(log_glibc_2_2_5_bits linux_plugin_needs PROPERTIES LABELS standin)
