@@ -29,8 +29,15 @@ import numpy as np
 sys.path = [p for p in sys.path
             if os.path.abspath(p or ".") != os.path.dirname(os.path.abspath(__file__))]
 
-import mexkit
-from mexkit import _core
+try:
+    import mexkit
+    from mexkit import _core
+except ImportError as error:
+    if "--help" in sys.argv[1:] or "-h" in sys.argv[1:]:
+        mexkit = _core = None  # the usage needs no package
+    else:
+        sys.exit("bench.py: cannot import mexkit (%s); install it (pip install "
+                 "--no-build-isolation ./python) or set PYTHONPATH=build/python" % error)
 
 
 def picture(rows, cols, seed=1):

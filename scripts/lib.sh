@@ -34,6 +34,11 @@
 #                         line starting "error:" (with that message).
 #   mexkit_octave_flags   prints the octave-cli options mexkit_octave uses
 
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  # Run rather than sourced: print the opening comment.
+  awk '/^#/ { sub(/^# ?/, ""); print; next } { exit }' "$0"
+  exit 0
+fi
 MEXKIT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if ! [[ "${MEXKIT_JOBS:-}" =~ ^[1-9][0-9]*$ ]]; then
   if [ -n "${MEXKIT_JOBS:-}" ]; then
