@@ -33,6 +33,14 @@
 #                         out), and fails a run that exits 0 but printed a
 #                         line starting "error:" (with that message).
 #   mexkit_octave_flags   prints the octave-cli options mexkit_octave uses
+#   mexkit_check NAME COMMAND...
+#                         runs COMMAND with its output in a log of its own in
+#                         MEXKIT_CHECK_LOGS (default: the current folder),
+#                         prints "[LABEL] NAME ... ok (1.2 s)" or FAILED with
+#                         the log's last lines, and counts it; LABEL is
+#                         MEXKIT_CHECK_LABEL (default: the script's name)
+#   mexkit_check_summary  prints "LABEL: N passed, M failed" and returns 1
+#                         when a check failed or none ran
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   # Run rather than sourced: print the opening comment.
@@ -109,4 +117,29 @@ mexkit_octave() {
   fi
   rm -f "$errlog"
   return "$rc"
+}
+
+mexkit_checks_passed=0
+mexkit_checks_failed=0
+
+mexkit_check() {
+  local name=$1 log start label=${MEXKIT_CHECK_LABEL:-$(basename "$0" .sh)}
+  shift
+  log=${MEXKIT_CHECK_LOGS:-.}/$(echo "$name" | tr -c 'A-Za-z0-9\n' '_').log
+  start=$(date +%s.%N)
+  printf '[%s] %s ... ' "$label" "$name"
+  if "$@" >"$log" 2>&1; then
+    mexkit_checks_passed=$((mexkit_checks_passed + 1))
+    echo "ok ($(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f s", b - a }'))"
+  else
+    mexkit_checks_failed=$((mexkit_checks_failed + 1))
+    echo "FAILED ($(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f s", b - a }'));" \
+         "last lines of $log:"
+    tail -n 25 "$log" | sed 's/^/    /'
+  fi
+}
+
+mexkit_check_summary() {
+  echo "${MEXKIT_CHECK_LABEL:-$(basename "$0" .sh)}: $mexkit_checks_passed passed, $mexkit_checks_failed failed"
+  [ "$mexkit_checks_failed" -eq 0 ] && [ "$mexkit_checks_passed" -gt 0 ]
 }

@@ -23,13 +23,14 @@
 #   MEXKIT_DEBIAN_MIRROR the Debian mirror (default: http://deb.debian.org/debian);
 #                        a suite that is not there is looked for on
 #                        http://archive.debian.org/debian
-#   MEXKIT_JOBS          build jobs for pkg install (default: 4)
+#   MEXKIT_JOBS          build jobs for pkg install (default: the core count, at most 4)
 # Needs root (mmdebstrap, mount, chroot), mmdebstrap and network access to the
 # mirror. The package is scripts/make_release.sh's release when the working
 # tree is clean, else the working tree packed as it is (packaging/octave/pack.sh).
 # Takes about five minutes a release; it is not part of .ci/run.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
+root=$MEXKIT_ROOT
 
 usage() {
   sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
@@ -47,7 +48,7 @@ done
 [ ${#suites[@]} -gt 0 ] || suites=(bullseye bookworm trixie)
 mirror=${MEXKIT_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 archive=http://archive.debian.org/debian
-jobs=${MEXKIT_JOBS:-4}
+jobs=$(mexkit_jobs 4)
 work=${MEXKIT_CHROOT_DIR:-${TMPDIR:-/tmp}/mexkit-octave-versions}
 
 die() { echo "test_octave_versions: $*" >&2; echo "octave-versions: 0 passed, ${#suites[@]} failed"; exit 1; }
@@ -182,9 +183,8 @@ for suite in "${suites[@]}"; do
     results+=("$suite: FAILED ($*)")
     failed=$((failed + 1))
   }
-  step() { echo "[$index/$total] $suite: $*"; }
 
-  step "looking for the suite"
+  step "[$index/$total] $suite: looking for the suite"
   source=
   if command -v curl >/dev/null 2>&1; then
     for candidate in "$mirror" "$archive"; do
@@ -200,7 +200,7 @@ for suite in "${suites[@]}"; do
   else
     source=$mirror
   fi
-  step "making a fresh chroot from $source"
+  step "[$index/$total] $suite: making a fresh chroot from $source"
   remove_chroot "$dir" || { fail_suite "an old chroot at $dir cannot be removed"; continue; }
   if ! mmdebstrap --variant=apt "$suite" "$dir" "deb $source $suite main" >>"$log" 2>&1; then
     fail_suite "mmdebstrap could not make a $suite chroot from $source"
@@ -221,7 +221,7 @@ for suite in "${suites[@]}"; do
   cp "$root/example/worked_example_pipeline.m" "$stage/example/"
   example_check > "$stage/example/example_check.m"
 
-  step "installing Octave, its MEX headers, make and g++ (scripts/install_deps.sh package)"
+  step "[$index/$total] $suite: installing Octave, its MEX headers, make and g++ (scripts/install_deps.sh package)"
   if ! in_chroot "$dir" bash /tmp/mexkit/scripts/install_deps.sh package >>"$log" 2>&1; then
     unmount_all
     fail_suite "install_deps.sh package failed in the chroot"
@@ -229,7 +229,7 @@ for suite in "${suites[@]}"; do
   fi
   octave_version=$(in_chroot "$dir" octave-cli --no-history --norc --quiet --eval 'disp (OCTAVE_VERSION)' 2>>"$log" |
                    tail -n 1)
-  step "Octave $octave_version: the package test (pkg install, pkg test mexkit, ...)"
+  step "[$index/$total] $suite: Octave $octave_version: the package test (pkg install, pkg test mexkit, ...)"
   octave=(octave-cli --no-history --norc --quiet --no-window-system)
   run_octave() {  # in the chroot, HOME=/tmp/mexkit/home, from that folder
     in_chroot "$dir" bash -c 'cd /tmp/mexkit/home && HOME=/tmp/mexkit/home "$@"' bash "${octave[@]}" "$@"
@@ -241,7 +241,7 @@ for suite in "${suites[@]}"; do
     continue
   fi
   grep -E '^pkg test mexkit:|^ver, news' "$log" | sed 's/^/    /'
-  step "Octave $octave_version: the worked example's chain"
+  step "[$index/$total] $suite: Octave $octave_version: the worked example's chain"
   if ! run_octave --eval "addpath ('/tmp/mexkit/example'); example_check ('/tmp/mexkit/${tarball##*/}')" \
          > "$work/$suite.example.log" 2>&1; then
     cat "$work/$suite.example.log" >> "$log"

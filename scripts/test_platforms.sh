@@ -34,27 +34,8 @@ qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
 export WINEPREFIX=$win/wineprefix WINEDEBUG=-all
 mkdir -p "$out"
 
-passed=0
-failed=0
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f s", b - a }'; }
+export MEXKIT_CHECK_LABEL=platforms MEXKIT_CHECK_LOGS=$out
 
-# check NAME COMMAND...: runs the command with its output in a log; counts it.
-check() {
-  local name=$1 log start
-  shift
-  log=$out/$(echo "$name" | tr -c 'A-Za-z0-9\n' '_').log
-  start=$(now)
-  printf '[platforms] %s ... ' "$name"
-  if "$@" >"$log" 2>&1; then
-    passed=$((passed + 1))
-    echo "ok ($(elapsed "$start"))"
-  else
-    failed=$((failed + 1))
-    echo "FAILED ($(elapsed "$start")); last lines of $log:"
-    tail -n 25 "$log" | sed 's/^/    /'
-  fi
-}
 note() { echo "[platforms] note: $*"; }
 
 for tool in x86_64-w64-mingw32-g++-posix wine aarch64-linux-gnu-g++ qemu-aarch64 cmake; do
@@ -100,17 +81,17 @@ create_prefix() {
 }
 
 # ---------------------------------------------------------------------------
-check "windows: configure and build (MinGW-w64)" build windows
+mexkit_check "windows: configure and build (MinGW-w64)" build windows
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  check "windows: create the wine prefix" create_prefix
+  mexkit_check "windows: create the wine prefix" create_prefix
 fi
-check "windows: every suite, AVX2 paths" \
+mexkit_check "windows: every suite, AVX2 paths" \
   env MEXKIT_EXPECT_AVX2=$avx2 NO_SKIP=$avx2 bash -c "$(declare -f suites); root='$root' jobs=$jobs suites windows '$win'"
-check "windows: stand-in suites, MEXKIT_REFERENCE=1" \
+mexkit_check "windows: stand-in suites, MEXKIT_REFERENCE=1" \
   env MEXKIT_REFERENCE=1 bash -c "$(declare -f suites); root='$root' jobs=$jobs suites windows '$win' -L standin"
 
-check "arm64: configure and build" build arm64
-check "arm64: every suite, portable paths (qemu)" \
+mexkit_check "arm64: configure and build" build arm64
+mexkit_check "arm64: every suite, portable paths (qemu)" \
   env MEXKIT_EXPECT_AVX2=0 bash -c "$(declare -f suites); root='$root' jobs=$jobs suites arm64 '$arm'"
 
 # ---------------------------------------------------------------------------
@@ -120,36 +101,36 @@ native_build() {
   fi
   cmake --build "$native" -j "$jobs" --target worked_example log_bits
 }
-check "x86-64: build the worked example and log_bits ($native)" native_build
+mexkit_check "x86-64: build the worked example and log_bits ($native)" native_build
 
 example=$native/example/worked_example
 ex=$out/example
 rm -rf "$ex"
-check "worked example: x86-64 AVX2 and reference, arm64 portable and reference" bash -c "
+mexkit_check "worked example: x86-64 AVX2 and reference, arm64 portable and reference" bash -c "
   set -e
   '$example' '$ex/x86_64' && MEXKIT_REFERENCE=1 '$example' '$ex/x86_64-ref'
   ${qemu[*]} '$arm/example/worked_example' '$ex/arm64'
   MEXKIT_REFERENCE=1 ${qemu[*]} '$arm/example/worked_example' '$ex/arm64-ref'"
 for a in x86_64 x86_64-ref; do
   for b in arm64 arm64-ref; do
-    check "results file: $b = $a" "$example" --compare "$ex/$a/standin_results.bin" \
+    mexkit_check "results file: $b = $a" "$example" --compare "$ex/$a/standin_results.bin" \
                                                       "$ex/$b/standin_results.bin"
   done
 done
-check "inputs file: arm64 = x86-64" cmp "$ex/x86_64/inputs.bin" "$ex/arm64/inputs.bin"
+mexkit_check "inputs file: arm64 = x86-64" cmp "$ex/x86_64/inputs.bin" "$ex/arm64/inputs.bin"
 # The Windows build computes the example's inputs with MinGW-w64's own sin,
 # cos and exp; the modules are compared on the x86-64 inputs.
-check "worked example: windows on the x86-64 inputs, AVX2 and reference" bash -c "
+mexkit_check "worked example: windows on the x86-64 inputs, AVX2 and reference" bash -c "
   set -e
   cd '$win'
   wine standin/worked_example.exe '$ex/windows' '$ex/x86_64/inputs.bin'
   MEXKIT_REFERENCE=1 wine standin/worked_example.exe '$ex/windows-ref' '$ex/x86_64/inputs.bin'
   wine standin/worked_example.exe '$ex/windows-own'"
 for b in windows windows-ref; do
-  check "results file: $b = x86_64" "$example" --compare "$ex/x86_64/standin_results.bin" \
+  mexkit_check "results file: $b = x86_64" "$example" --compare "$ex/x86_64/standin_results.bin" \
                                                         "$ex/$b/standin_results.bin"
 done
-check "archives: unpack the release archives and run the worked example from them" \
+mexkit_check "archives: unpack the release archives and run the worked example from them" \
   bash "$root/tests/release/test_archives.sh" "$native" "$win" "$out/archives"
 if [ -f "$ex/windows-own/inputs.bin" ]; then
   if cmp -s "$ex/x86_64/inputs.bin" "$ex/windows-own/inputs.bin"; then
@@ -166,7 +147,7 @@ fi
 # FMA, another without (reproduced with GLIBC_TUNABLES); arm64 has one.
 lb=$out/log
 mkdir -p "$lb"
-check "log: 8388608 logarithms on x86-64, x86-64 without FMA, arm64 and windows" bash -c "
+mexkit_check "log: 8388608 logarithms on x86-64, x86-64 without FMA, arm64 and windows" bash -c "
   set -e
   '$native/host/tests/log_bits' write '$lb/x86_64.bin'
   GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA '$native/host/tests/log_bits' write '$lb/x86_64-nofma.bin'
@@ -174,9 +155,9 @@ check "log: 8388608 logarithms on x86-64, x86-64 without FMA, arm64 and windows"
   cd '$win' && wine standin/log_bits.exe write '$lb/windows.bin'"
 compare_log() { "$native/host/tests/log_bits" compare "$lb/$1.bin" "$lb/$2.bin"; }
 if [ "$fma" = 1 ]; then
-  check "log: arm64 = x86-64 (glibc's FMA variant)" compare_log x86_64 arm64
+  mexkit_check "log: arm64 = x86-64 (glibc's FMA variant)" compare_log x86_64 arm64
   differs() { ! compare_log "$@"; }
-  check "log: x86-64 without FMA differs from arm64" differs x86_64-nofma arm64
+  mexkit_check "log: x86-64 without FMA differs from arm64" differs x86_64-nofma arm64
   for pair in "x86_64 arm64" "x86_64-nofma arm64" "x86_64 windows"; do
     note "log $pair: $(compare_log $pair)"
   done
@@ -185,5 +166,4 @@ else
   note "log x86_64 arm64: $(compare_log x86_64 arm64)"
 fi
 
-echo "platforms: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+mexkit_check_summary

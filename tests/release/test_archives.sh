@@ -26,27 +26,13 @@ expected=$root/tests/matlab/worked_example_results.bin
 example=$native/example/worked_example
 export WINEDEBUG=-all
 [ -n "${WINEPREFIX:-}" ] || export WINEPREFIX=$windows/wineprefix
-passed=0
-failed=0
-step() {  # NAME COMMAND...: runs it with its output in a log, counts it
-  local name=$1 log
-  shift
-  log=$work/$(echo "$name" | tr -c 'A-Za-z0-9\n' '_').log
-  printf '[archives] %s ... ' "$name"
-  if "$@" > "$log" 2>&1; then
-    passed=$((passed + 1))
-    echo ok
-  else
-    failed=$((failed + 1))
-    echo "FAILED; last lines of $log:"
-    tail -n 20 "$log" | sed 's/^/    /'
-  fi
-}
+source "$root/scripts/lib.sh"
+export MEXKIT_CHECK_LABEL=archives MEXKIT_CHECK_LOGS=$work
 
 archives=${4:-$work/dist}
 if [ $# -eq 3 ]; then
   rm -rf "$archives"
-  step "pack the archives from $native/standin and $windows/standin" \
+  mexkit_check "pack the archives from $native/standin and $windows/standin" \
     bash "$root/scripts/make_release.sh" --archives "$native/standin" "$windows/standin" "$archives"
 fi
 
@@ -68,7 +54,7 @@ unpack() {  # ARCHIVE FOLDER: into an empty folder; one top folder, sums right
 }
 
 reference=$work/native
-step "worked example: the native build's own plug-ins" \
+mexkit_check "worked example: the native build's own plug-ins" \
   bash -c "rm -rf '$reference' && '$example' '$reference' '$inputs' &&
            '$example' --compare '$expected' '$reference/standin_results.bin'"
 
@@ -87,16 +73,14 @@ for entry in glnxa64:linux:tar.gz win64:windows:zip; do
   IFS=: read -r platform kind extension <<< "$entry"
   archive=$(ls "$archives"/mexkit-*-"$platform.$extension" 2>/dev/null | head -n 1)
   if [ -z "$archive" ]; then
-    failed=$((failed + 1))
-    echo "[archives] no mexkit-*-$platform.$extension in $archives: FAILED"
+    mexkit_check "the $platform archive (mexkit-*-$platform.$extension in $archives)" false
     continue
   fi
   unpacked=$work/unpacked-$platform
-  step "unpack $(basename "$archive") into an empty folder" unpack "$archive" "$unpacked"
+  mexkit_check "unpack $(basename "$archive") into an empty folder" unpack "$archive" "$unpacked"
   dir=$(ls -d "$unpacked"/*/mexkit 2>/dev/null | head -n 1)
-  step "$kind plug-ins of the archive: what they import and need" "check_$kind" "${dir:-$unpacked}"
-  step "worked example from the unpacked $kind plug-ins through the stand-in host = the Linux build" \
+  mexkit_check "$kind plug-ins of the archive: what they import and need" "check_$kind" "${dir:-$unpacked}"
+  mexkit_check "worked example from the unpacked $kind plug-ins through the stand-in host = the Linux build" \
     run_and_compare "$kind" "${dir:-$unpacked}" "$work/$platform"
 done
-echo "archives: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+mexkit_check_summary
