@@ -12,7 +12,7 @@
 // second read of each column comes from cache), as for a memcpy of the array.
 //
 // The value form B = normalizeColumns(A) is measured as the gateway runs it:
-// A copied into B, then the fast path in place on B. "/value" reuses one B
+// the fast path reads A and writes B. "/value" reuses one B
 // (the data movement alone); "/value-new-array" also makes B zero-filled on
 // every call, as the host's new result array is, so page faults are timed.
 // A is only read, so it needs no preparation.
@@ -59,8 +59,7 @@ void valueForm(benchmark::State& state, int32_t rows, int32_t columns, bool newA
             std::vector<double> fresh(a.size(), 0.0);
             b.swap(fresh);
         }
-        std::memcpy(b.data(), a.data(), a.size() * sizeof(double));
-        normalizeByColumnSum(b.data(), rows, columns);
+        normalizeByColumnSum(a.data(), b.data(), rows, columns);
         benchmark::DoNotOptimize(b.data());
         benchmark::ClobberMemory();
     }

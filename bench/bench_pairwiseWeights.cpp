@@ -11,7 +11,8 @@
 // divided by the call's is the time ratio of the call to the logs alone.
 //
 // The value form R = pairwiseWeights(v, W, R0, mode) is measured as the
-// gateway runs it: R0 (N x N) copied into R, then the fast path on R.
+// gateway runs it: the elements of R0 (N x N) that the weights do not write
+// (none, for modes 1 to 4) copied into R, then the fast path on R.
 // "/value" reuses one R; "/value-new-array" also makes R zero-filled on every
 // call, as the host's new result array is. Same byte count as the in-place
 // call.
@@ -75,7 +76,9 @@ void runValueForm(benchmark::State& state, int32_t n, int32_t mode, bool newArra
             std::vector<double> fresh(r0.size(), 0.0);
             r.swap(fresh);
         }
-        std::memcpy(r.data(), r0.data(), r0.size() * sizeof(double));
+        const size_t written = pairwiseWeightsWrites(n, mode) ? r0.size() : 0;
+        std::memcpy(r.data() + written, r0.data() + written,
+                    (r0.size() - written) * sizeof(double));
         computePairwiseWeights(in.v.data(), in.W.data(), r.data(), n, mode);
         benchmark::DoNotOptimize(r.data());
         benchmark::ClobberMemory();
