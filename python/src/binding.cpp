@@ -161,13 +161,17 @@ py::object call(size_t index, int nlhs, const py::tuple& args) {
         double* data = r.data;
         py::capsule owner(data, [](void* p) { std::free(p); });
         r.data = nullptr;  // the capsule owns it now
-        const py::ssize_t rows = static_cast<py::ssize_t>(r.dims[0]);
-        py::ssize_t columns = 1;
-        for (size_t d = 1; d < r.dims.size(); ++d) columns *= static_cast<py::ssize_t>(r.dims[d]);
-        const py::ssize_t item = static_cast<py::ssize_t>(sizeof(double));
-        out[i] = py::array_t<double>({rows, columns}, {item, item * rows}, data, owner);
+        // Column-major, in every dimension the host gave the result.
+        std::vector<py::ssize_t> shape, strides;
+        py::ssize_t stride = static_cast<py::ssize_t>(sizeof(double));
+        for (size_t d : r.dims) {
+            shape.push_back(static_cast<py::ssize_t>(d));
+            strides.push_back(stride);
+            stride *= static_cast<py::ssize_t>(d);
+        }
+        out[i] = py::array_t<double>(shape, strides, data, owner);
     }
-    return std::move(out);
+    return out;
 }
 
 // Seconds per call of the gateway from C++ (no Python in the loop), repeats

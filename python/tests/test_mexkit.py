@@ -123,6 +123,22 @@ def test_one_dimensional_and_scalar_arguments():
     assert mexkit.local_maxima_stats(case["in"][0], -2e16) == (0.25, 4.0, 1.0)
 
 
+def test_value_forms_keep_every_dimension_of_the_argument():
+    # An N-D argument: its columns are the runs of M elements; the new array
+    # has the argument's own shape, as B = normalizeColumns(A) has in MATLAB.
+    a = np.asfortranarray(np.arange(1.0, 25.0).reshape(3, 4, 2, order="F"))
+    b = mexkit.normalize_columns(a)
+    assert b.shape == (3, 4, 2)
+    assert_same_bits(mexkit.normalize_columns(a.reshape(3, 8, order="F")), b.reshape(3, 8, order="F"))
+    r0 = np.asfortranarray(np.full((2, 3, 2), -1.0))
+    r = mexkit.pairwise_weights(np.array([1.0, 2.0]), np.ones((2, 2)), r0, 1)
+    assert r.shape == (2, 3, 2)
+    flat = r.ravel(order="F")
+    assert_same_bits(np.array([1.0, 2.0, 1.0, 2.0]), flat[:4])
+    assert_same_bits(np.full(8, -1.0), flat[4:])
+    assert_same_bits(np.full((2, 3, 2), -1.0), r0)
+
+
 def _worked_example_results(tmp_path):
     program = os.environ.get("MEXKIT_WORKED_EXAMPLE")
     if not program:
