@@ -39,9 +39,8 @@ function [m, n, s] = shiftedComparisons(A, t)
       & C >= A(2:end-1, 1:end-2) & C >= A(2:end-1, 3:end);
   n = nnz(q);
   s = sum(C(q));
+  m = 0;            % the mean of no positive sum is 0
   if s > 0
     m = s / n;
-  else
-    m = 0;
   end
 end

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -147,12 +148,16 @@ void mxFree(void* pointer) {
 }
 
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
-    char message[1024];
-    va_list args;
+    // The whole message, however long: measured first, then written.
+    va_list args, again;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, again);
+    va_end(again);
+    std::vector<char> message(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+    if (length > 0) std::vsnprintf(message.data(), message.size(), format, args);
     va_end(args);
-    raise(id, message);
+    raise(id, message.data());
 }
 
 }  // extern "C"

@@ -16,9 +16,8 @@ function [m, n, s] = refLocalMaximaStats(A, t)
       end
     end
   end
+  m = 0;            % the mean of no positive sum is 0
   if s > 0
     m = s / n;
-  else
-    m = 0;
   end
 end
