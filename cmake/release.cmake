@@ -49,20 +49,20 @@ if(MEXKIT_PORTABLE_LINUX_PLUGINS AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
     # arguments (host/tests/log_bits.cpp built a second time with the
     # binding) and over the special values.
     add_executable(log_bits_glibc_2_2_5 ${CMAKE_CURRENT_LIST_DIR}/../host/tests/log_bits.cpp)
-    add_executable(log_special_bits ${CMAKE_CURRENT_LIST_DIR}/../tests/release/log_special_bits.cpp)
-    add_executable(log_special_bits_glibc_2_2_5
-                   ${CMAKE_CURRENT_LIST_DIR}/../tests/release/log_special_bits.cpp)
-    foreach(_exe log_bits_glibc_2_2_5 log_special_bits_glibc_2_2_5)
+    add_executable(log_edge_bits ${CMAKE_CURRENT_LIST_DIR}/../tests/release/log_edge_bits.cpp)
+    add_executable(log_edge_bits_glibc_2_2_5
+                   ${CMAKE_CURRENT_LIST_DIR}/../tests/release/log_edge_bits.cpp)
+    foreach(_exe log_bits_glibc_2_2_5 log_edge_bits_glibc_2_2_5)
       target_link_options(${_exe} PRIVATE -Wl,--wrap=log)
       target_link_libraries(${_exe} PRIVATE mexkit_glibc_compat)
     endforeach()
-    foreach(_exe log_bits_glibc_2_2_5 log_special_bits log_special_bits_glibc_2_2_5)
+    foreach(_exe log_bits_glibc_2_2_5 log_edge_bits log_edge_bits_glibc_2_2_5)
       target_link_libraries(${_exe} PRIVATE mexkit_flags)
     endforeach()
     add_test(NAME log_glibc_2_2_5_bits
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../tests/release/check_log_binding.sh
                      $<TARGET_FILE:log_bits> $<TARGET_FILE:log_bits_glibc_2_2_5>
-                     $<TARGET_FILE:log_special_bits> $<TARGET_FILE:log_special_bits_glibc_2_2_5>
+                     $<TARGET_FILE:log_edge_bits> $<TARGET_FILE:log_edge_bits_glibc_2_2_5>
                      ${CMAKE_CURRENT_BINARY_DIR}/log-binding)
     # What every Linux plug-in needs: libraries and the newest glibc version.
     add_test(NAME linux_plugin_needs
