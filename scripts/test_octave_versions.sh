@@ -218,6 +218,7 @@ for suite in "${suites[@]}"; do
   cp "$tarball" "$stage/"
   cp "$root/packaging/octave/test_package.m" "$stage/packaging/"
   cp "$root"/tests/*.m "$stage/tests/"
+  cp "$root/modules.txt" "$stage/"  # read by tests/module_list.m
   cp "$root/example/worked_example_pipeline.m" "$stage/example/"
   example_check > "$stage/example/example_check.m"
 
