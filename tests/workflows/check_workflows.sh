@@ -8,10 +8,11 @@
 # Usage: tests/workflows/check_workflows.sh [WORKFLOW.yml...]
 #        (default: every .github/workflows/*.yml)
 # Ends with "workflows: N passed, M failed". Exits 77 (skipped) without
-# node and npm.
+# node and npm, and when the npm registry cannot be reached to install the
+# validator (that says so; with CI=true it fails instead).
 set -uo pipefail
 if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
-  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,8 +36,22 @@ if [ -z "$pinned" ]; then
 fi
 if [ "$installed" != "$pinned" ] || [ ! -x "$here/node_modules/.bin/action-validator" ]; then
   echo "check_workflows: installing @action-validator/cli $pinned (npm ci in $here)"
+  registry=$(cd "$here" && npm config get registry 2>/dev/null)
+  # One quick question first, so that an unreachable registry is named as
+  # such (and found in seconds, not after npm ci's retries).
+  if ! (cd "$here" && timeout 60 npm ping --fetch-retries=0 --fetch-timeout=20000 >/dev/null 2>&1); then
+    # Not a verdict on the workflows: the validator could not be fetched.
+    echo "check_workflows: could not reach the npm registry $registry to install" \
+         "@action-validator/cli $pinned; the workflows were not checked (not found invalid)." >&2
+    if [ "${CI:-}" = true ]; then
+      echo "check_workflows: in CI (CI=true) the workflows must be checked, so this fails." >&2
+      exit 1
+    fi
+    exit 77
+  fi
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) || {
-    echo "check_workflows: npm ci failed; the npm registry must be reachable once" >&2
+    echo "check_workflows: npm ci failed (output above) although the npm registry $registry" \
+         "answers; expected it to install @action-validator/cli $pinned" >&2
     exit 1
   }
 fi
