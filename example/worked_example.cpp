@@ -6,8 +6,8 @@
 //                                     figures; with
 //                                     INPUTS, the picture and weights of
 //                                     another run's inputs.bin (the program's
-//                                     own come from the C library's sin, cos
-//                                     and exp, whose bits vary by platform)
+//                                     own are exact: the same bits on every
+//                                     platform, and mexkitExampleInputs.m's)
 //   worked_example --compare A B      check two result files agree bit for bit
 //
 // The chain: a 240 x 320 picture is reduced four times (pyramidReduce); the
@@ -18,6 +18,7 @@
 // column is made to sum to one (normalizeColumns), and every pixel spreads
 // its value over its three most affine pixels (spreadAccumulate).
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -53,36 +54,55 @@ std::vector<Array> call(const Plugin& plugin, int nlhs, std::initializer_list<co
     return std::move(r.outputs);
 }
 
-// A deterministic picture: a smooth wave, six bright blobs and fine noise.
+// The example's picture and weights, defined to the last bit; they are
+// mexkitExampleInputs.m's, whose help gives the formulas. Every picture value
+// is a whole number N below 2^33 (integer arithmetic only) times 2^-32, and
+// every weight one correctly rounded division, so no host or C library can
+// make other bits.
+int64_t signedParabola(int64_t x, int64_t period, int64_t shift) {
+    const int64_t half = period / 2;
+    const int64_t u = (x + shift) % period;
+    const int64_t v = u % half;
+    return u < half ? v * (half - v) : -(v * (half - v));
+}
+
 Matrix samplePicture() {
     Matrix m{kRows, kCols, std::vector<double>(size_t(kRows) * kCols)};
-    const double blobs[6][3] = {{60, 80, 18},  {170, 60, 25}, {120, 170, 14},
-                                {40, 260, 20}, {200, 250, 30}, {110, 300, 10}};
-    uint64_t state = 12345;
-    for (int c = 0; c < kCols; ++c) {
-        for (int r = 0; r < kRows; ++r) {
-            double x = 0.35 + 0.15 * std::sin(c * 0.07) * std::cos(r * 0.05);
+    const int64_t blobs[6][3] = {{60, 80, 18},  {170, 60, 25}, {120, 170, 14},
+                                 {40, 260, 20}, {200, 250, 30}, {110, 300, 10}};
+    const int64_t P = 65521;
+    for (int64_t c = 0; c < kCols; ++c) {
+        for (int64_t r = 0; r < kRows; ++r) {
+            int64_t n = 1503238554 + 1243 * signedParabola(c, 90, 0) * signedParabola(r, 128, 32);
             for (const auto& b : blobs) {
-                const double d2 = (r - b[0]) * (r - b[0]) + (c - b[1]) * (c - b[1]);
-                x += 0.45 * std::exp(-d2 / (2 * b[2] * b[2]));
+                const int64_t K = 6 * b[2] * b[2];
+                const int64_t d2 = (r - b[0]) * (r - b[0]) + (c - b[1]) * (c - b[1]);
+                const int64_t bump = d2 < K ? K - d2 : 0;
+                n += (1932735283 / (K * K)) * (bump * bump);
             }
-            state = state * 6364136223846793005ull + 1442695040888963407ull;
-            x += 0.04 * (double(state >> 11) * 0x1.0p-53 - 0.5);
-            m.v[r + size_t(c) * kRows] = x;
+            int64_t x = (173 * r + 9973 * c + 12345) % P;
+            x = (x * x + r) % P;
+            x = (x * x + c) % P;
+            x = (x * x + 4099) % P;
+            n += 2622 * (x - 32760);
+            if (n < 0 || n >= (int64_t(1) << 33)) throw std::logic_error("picture value out of range");
+            m.v[size_t(r) + size_t(c) * kRows] = double(n) / 4294967296.0;
         }
     }
     return m;
 }
 
-// Spatial weights between the pixels of an h x w grid, zero on the diagonal.
+// Spatial weights between the pixels of an h x w grid: 4096 / (8 + d2)^4 at
+// squared distance d2, zero on the diagonal.
 Matrix spatialWeights(size_t h, size_t w) {
     const size_t n = h * w;
     Matrix m{n, n, std::vector<double>(n * n)};
     for (size_t j = 0; j < n; ++j)
         for (size_t i = 0; i < n; ++i) {
-            const double dr = double(i % h) - double(j % h);
-            const double dc = double(i / h) - double(j / h);
-            m.v[i + j * n] = i == j ? 0.0 : std::exp(-(dr * dr + dc * dc) / 8.0);
+            const int64_t dr = int64_t(i % h) - int64_t(j % h);
+            const int64_t dc = int64_t(i / h) - int64_t(j / h);
+            const int64_t q = (8 + dr * dr + dc * dc) * (8 + dr * dr + dc * dc);
+            m.v[i + j * n] = i == j ? 0.0 : 4096.0 / double(q * q);
         }
     return m;
 }
@@ -276,7 +296,7 @@ void printUsage(std::FILE* to, const char* program) {
                  "OUTDIR/standin_results.bin (OUTDIR: out). With INPUTS, takes the picture\n"
                  "and weights from another run's inputs.bin. --compare checks that two results\n"
                  "files agree bit for bit (exit status 0) or names the first difference (1).\n"
-                 "The figure is drawn by example/worked_example.m in Octave or MATLAB.\n",
+                 "The figure is drawn by example/mexkitExample.m in Octave or MATLAB.\n",
                  program, program);
 }
 

@@ -1,7 +1,7 @@
 function report = worked_example_batch(nPictures, nWorkers, varargin)
 %WORKED_EXAMPLE_BATCH  The worked example's chain over many pictures, serially and in parallel.
 %   WORKED_EXAMPLE_BATCH() runs 48 synthetic 480 x 640 pictures through the
-%   chain of the worked example (worked_example_pipeline), once in this
+%   chain of the worked example (mexkitExamplePipeline), once in this
 %   session and once spread over one worker process per core with
 %   pararrayfun (Octave's parallel package), prints both wall-clock times,
 %   the speed-up and whether the two runs gave the same bits, and raises an
@@ -16,7 +16,7 @@ function report = worked_example_batch(nPictures, nWorkers, varargin)
 %   that calls only such functions: the workers are separate Octave sessions.
 %
 %   WORKED_EXAMPLE_BATCH(..., 'Keep', 'all') keeps every result of every
-%   picture (the struct of worked_example_pipeline) instead of the figures
+%   picture (the struct of mexkitExamplePipeline) instead of the figures
 %   (the maxima statistics and the votes); the results come back from the
 %   workers through pipes, so this costs time that the figures do not.
 %
@@ -178,7 +178,7 @@ function job = runPicture(k, source, keepAll)
         coarse = floor(coarse / 2);
       end
     end
-    r = worked_example_pipeline(picture, spatialWeights(coarse(1), coarse(2)), 0.6);
+    r = mexkitExamplePipeline(picture, spatialWeights(coarse(1), coarse(2)), 0.6);
     if ~keepAll
       r = struct('stats', r.stats, 'votes', r.votes);
     end

@@ -4,8 +4,9 @@
 # .ci/run and the reliability scripts; it can also be run by hand.
 # Usage: scripts/install_deps.sh GROUP...
 #   example      what scripts/run_example.sh needs: compilers, CMake,
-#                Octave with its MEX headers and its parallel package, and
-#                gnuplot with the fonts Octave needs to print the figure
+#                Octave with its MEX headers and its parallel package,
+#                gnuplot with the fonts Octave needs to print the figure, and
+#                Ghostscript, which Octave's print looks for
 #   test         what scripts/test_all.sh needs: the example group, GoogleTest,
 #                clang with libFuzzer, valgrind, the cross compilers and the
 #                programs that run their output (wine, qemu), Debian's python3
@@ -15,7 +16,12 @@
 #                build and tests (pybind11, NumPy, setuptools, pytest, venv, pip)
 #   bench        what scripts/run_bench.sh needs: the compilers and Google Benchmark
 #   package      what pkg install of the Octave package needs: Octave, its MEX
-#                headers, make and g++ (scripts/test_octave_versions.sh)
+#                headers, make and g++ (scripts/install_octave_package.sh,
+#                scripts/test_octave_versions.sh)
+#   release      what scripts/make_release.sh needs: CMake, g++ and make, the
+#                MinGW-w64 cross compiler, wine to test the Windows archive,
+#                zip and unzip, and Debian's python3 (it reads the Windows
+#                plug-ins' tables)
 #   fuzz         clang with its libFuzzer and sanitizer runtimes
 #   reliability  Octave and valgrind
 # A package counts as present when dpkg lists it as installed or, for a
@@ -35,7 +41,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 GROUP...   (groups: example test bench fuzz reliability package)"
+  echo "usage: $0 GROUP...   (groups: example test bench fuzz reliability package release)"
   echo "Installs the Debian packages the named groups need, when they are missing."
 }
 case ${1:-} in
@@ -47,7 +53,7 @@ group_packages() {
   case $1 in
     example)
       echo cmake g++ make octave 'octave-dev|liboctave-dev' octave-parallel \
-           gnuplot-nox fonts-freefont-otf
+           gnuplot-nox fonts-freefont-otf ghostscript
       ;;
     fuzz) echo clang 'libclang-rt-dev|libclang-rt-@CLANG@-dev' ;;
     reliability) echo octave valgrind ;;
@@ -62,8 +68,9 @@ group_packages() {
       ;;
     bench) echo cmake g++ make libbenchmark-dev ;;
     package) echo octave 'octave-dev|liboctave-dev' make g++ ;;
+    release) echo cmake g++ make g++-mingw-w64-x86-64-posix wine wine64 zip unzip python3 ;;
     *)
-      echo "install_deps: unknown group '$1'; expected one of: example test bench fuzz reliability package" >&2
+      echo "install_deps: unknown group '$1'; expected one of: example test bench fuzz reliability package release" >&2
       exit 2
       ;;
   esac
@@ -79,6 +86,7 @@ package_program() {
     octave-dev|liboctave-dev) echo mkoctfile ;;
     gnuplot-nox) echo gnuplot ;;
     jq) echo jq ;;
+    ghostscript) echo gs ;;
     nodejs) echo node ;;
     npm) echo npm ;;
     clang) echo clang++ ;;

@@ -14,7 +14,9 @@
 # no glibc version newer than 2.28: the archive is not written otherwise.
 # Refuses to run when the working tree has changes or untracked files, so
 # that the release is exactly the commit it names. Builds in a temporary
-# copy of the commit; needs cmake, g++ and g++-mingw-w64-x86-64-posix.
+# copy of the commit; needs what scripts/install_deps.sh release installs
+# (cmake, g++, g++-mingw-w64-x86-64-posix, wine, zip, ...). A user who
+# wants the Octave package only: scripts/install_octave_package.sh.
 #
 # Usage: bash scripts/make_release.sh
 #        bash scripts/make_release.sh --archives LINUX_DIR WINDOWS_DIR OUTDIR
@@ -53,6 +55,8 @@ pack_archive() {
     [ -n "$help" ] || die "no help file $base.m beside the module sources in $src"
     cp "$f" "$help" "$top/mexkit/"
   done
+  # The worked example, under names that cannot meet another toolbox's.
+  cp "$src"/example/mexkitExample*.m "$top/mexkit/"
   cp "$src/Contents.m" "$top/mexkit/"
   cp "$src/LICENSE" "$top/"
   cat > "$top/README.txt" <<TEXT
@@ -63,6 +67,8 @@ Put the folder mexkit on MATLAB's path, for example
 and call pyramidReduce, packMapStack, localMaximaStats, normalizeColumns,
 pairwiseWeights and spreadAccumulate; "help Contents" lists them and
 "help pyramidReduce" (and so on) describes each one.
+mexkitExample runs the six as one chain on a picture and draws a figure
+(mexkitExample('Figure', 'out.png') saves it).
 
 How it was built: $built
 What was tested: $tested
@@ -152,9 +158,9 @@ if [ -n "$dirty" ]; then
   printf '%s\n' "$dirty" | sed 's/^/  /' >&2
   exit 1
 fi
-for tool in cmake g++ x86_64-w64-mingw32-g++-posix zip sha256sum; do
+for tool in cmake g++ make x86_64-w64-mingw32-g++-posix wine zip unzip sha256sum; do
   command -v "$tool" >/dev/null 2>&1 ||
-    die "$tool is missing (scripts/install_deps.sh test installs the toolchains)"
+    die "$tool is missing; bash scripts/install_deps.sh release installs what this script needs"
 done
 
 commit=$(git rev-parse --short HEAD)

@@ -8,10 +8,11 @@
 #      check, so an Octave older than the package's Depends line refuses it),
 #      pkg load, ver, news, pkg describe, every module's %! tests, the help
 #      examples, pkg test mexkit, pkg unload and pkg uninstall;
-#   2. installs the package again and runs the worked example's chain
-#      (example/worked_example_pipeline.m) on a picture made with + - * /
-#      alone, whose bits are the same with every C library; the digest of its
-#      results must be the same on every release.
+#   2. installs the package again and runs its worked example,
+#      mexkitExample, whose picture is exact (integer arithmetic), so its
+#      results file must equal the stand-in host's
+#      (tests/matlab/worked_example_results.bin) byte for byte on every
+#      release; its counts of maxima per level are printed.
 # Ends with the line "octave-versions: N passed, M failed".
 #
 # Usage: scripts/test_octave_versions.sh [--keep] [SUITE...]
@@ -112,45 +113,14 @@ version=${tarball##*/mexkit-}
 version=${version%.tar.gz}
 echo "    $tarball"
 
-# The Octave side of step 2: prints "digest: <md5 of every result's bits>".
+# The Octave side of step 2: the package's own worked example, its results
+# written to the file RESULTS.
 example_check() {
   cat <<'EOF'
-function example_check (tarball)
+function example_check (tarball, results)
   pkg ("install", "-local", tarball);
   pkg ("load", "mexkit");
-  % A smooth picture with a ripple, made with + - * / alone.
-  [x, y] = meshgrid ((1:160) / 160, (1:192) / 192);
-  u = (x - 0.45) / 0.2;
-  w = (y - 0.55) / 0.25;
-  ripple = 4 * y .* (1 - y);
-  picture = 1 ./ (1 + u .* u + w .* w) + 0.25 * (x .* (1 - x)) .* ripple .* ripple .* ripple;
-  level = picture;
-  for k = 1:4
-    level = pyramidReduce (level);
-  end
-  coarse = size (level);
-  [ci, cj] = ndgrid (1:coarse(1), 1:coarse(2));
-  di = ci(:) - ci(:)';
-  dj = cj(:) - cj(:)';
-  d2 = di .* di + dj .* dj;
-  W = 1 ./ (1 + d2);
-  r = worked_example_pipeline (picture, W, 0.5);
-  n = prod (coarse);
-  assert (isequal (size (r.levels{5}), coarse), "level 5 is %s, expected %s", ...
-          mat2str (size (r.levels{5})), mat2str (coarse));
-  assert (isequal (size (r.transition), [n n]) && isequal (size (r.votes), [n 1]), ...
-          "the transition or the votes have the wrong size");
-  assert (all (abs (sum (r.transition) - 1) < 1e-12), "a transition column does not sum to 1");
-  assert (abs (sum (r.votes) - sum (r.levels{5}(:))) < 1e-9 * sum (r.levels{5}(:)), ...
-          "the votes do not add up to the coarse level's values");
-  assert (all (r.stats(:, 2) >= 1), "a level has no local maximum above the threshold");
-  bits = [cellfun(@(l) l(:), r.levels, "UniformOutput", false), ...
-          {r.packed(:), r.stats(:), r.transition(:), r.votes(:)}];
-  bits = vertcat (bits{:});
-  printf ("levels %s, %d packed values, maxima per level %s\n", ...
-          strjoin (cellfun (@(l) mat2str (size (l)), r.levels, "UniformOutput", false), " "), ...
-          numel (r.packed), mat2str (r.stats(:, 2)'));
-  printf ("digest: %s\n", hash ("md5", char (typecast (bits, "uint8")(:)')));
+  mexkitExample ([], results, "Figure", "none");
   pkg ("unload", "mexkit");
   pkg ("uninstall", "-local", "mexkit");
 end
@@ -168,8 +138,22 @@ first_error() {
 passed=0
 failed=0
 results=()
-first_digest=
-first_suite=
+expected_results=$root/tests/matlab/worked_example_results.bin
+# The stand-in host's counts of maxima per level, from its results file
+# (stats: 5 x 3 doubles, the counts in the second column).
+standin_counts=$(python3 - "$expected_results" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = 0
+while at < len(data):
+    (n,) = struct.unpack_from("<I", data, at); at += 4
+    name = data[at:at + n].decode(); at += n
+    rows, cols = struct.unpack_from("<QQ", data, at); at += 16
+    values = struct.unpack_from("<%dd" % (rows * cols), data, at); at += 8 * rows * cols
+    if name == "stats":
+        print(" ".join("%d" % v for v in values[rows:2 * rows]))
+PY
+)
 total=${#suites[@]}
 index=0
 for suite in "${suites[@]}"; do
@@ -219,7 +203,6 @@ for suite in "${suites[@]}"; do
   cp "$root/packaging/octave/test_package.m" "$stage/packaging/"
   cp "$root"/tests/*.m "$stage/tests/"
   cp "$root/modules.txt" "$stage/"  # read by tests/module_list.m
-  cp "$root/example/worked_example_pipeline.m" "$stage/example/"
   example_check > "$stage/example/example_check.m"
 
   step "[$index/$total] $suite: installing Octave, its MEX headers, make and g++ (scripts/install_deps.sh package)"
@@ -243,7 +226,7 @@ for suite in "${suites[@]}"; do
   fi
   grep -E '^pkg test mexkit:|^ver, news' "$log" | sed 's/^/    /'
   step "[$index/$total] $suite: Octave $octave_version: the worked example's chain"
-  if ! run_octave --eval "addpath ('/tmp/mexkit/example'); example_check ('/tmp/mexkit/${tarball##*/}')" \
+  if ! run_octave --eval "addpath ('/tmp/mexkit/example'); example_check ('/tmp/mexkit/${tarball##*/}', '/tmp/mexkit/example/results.bin')" \
          > "$work/$suite.example.log" 2>&1; then
     cat "$work/$suite.example.log" >> "$log"
     unmount_all
@@ -253,23 +236,19 @@ for suite in "${suites[@]}"; do
   cat "$work/$suite.example.log" >> "$log"
   unmount_all
   errors=$(grep -c '^error:' "$work/$suite.example.log" || true)
-  digest=$(sed -n 's/^digest: //p' "$work/$suite.example.log")
-  sed -n 's/^levels /levels /p; s/^digest: /digest: /p' "$work/$suite.example.log" | sed 's/^/    /'
-  if [ "$errors" -ne 0 ]; then
-    fail_suite "a successful run printed $errors line(s) starting with 'error:'"
+  counts=$(sed -n 's/^localMaximaStats: level \([0-9]\): *\([0-9]*\) maxima.*/\2/p' "$work/$suite.example.log" |
+           tr '\n' ' ' | sed 's/ $//')
+  echo "    maxima per level: $counts (the stand-in host: $standin_counts)"
+  warnings=$(grep -c '^warning:' "$work/$suite.example.log" || true)
+  if [ "$errors" -ne 0 ] || [ "$warnings" -ne 0 ]; then
+    fail_suite "a successful run printed $errors line(s) starting with 'error:' and $warnings with 'warning:'"
     continue
   fi
-  if [ -z "$digest" ]; then
-    fail_suite "the worked example printed no digest"
+  if ! cmp "$dir/tmp/mexkit/example/results.bin" "$expected_results" >>"$log" 2>&1; then
+    fail_suite "the worked example's results file differs from the stand-in host's ($expected_results)"
     continue
   fi
-  if [ -z "$first_digest" ]; then
-    first_digest=$digest
-    first_suite=$suite
-  elif [ "$digest" != "$first_digest" ]; then
-    fail_suite "the worked example's results differ from $first_suite's (digest $digest, expected $first_digest)"
-    continue
-  fi
+  echo "    results file equal to the stand-in host's, byte for byte"
   passed=$((passed + 1))
   results+=("$suite: passed (Octave $octave_version, $(($(date +%s) - started)) s)")
   echo "    passed in $(($(date +%s) - started)) s"

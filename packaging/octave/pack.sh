@@ -74,6 +74,13 @@ while read -r name dir extra; do
   printf '%s_DIR := %s\n' "$name" "$dir" >> "$pkg/src/mexkit.mk"
 done <<<"$module_lines"
 printf 'MEXKIT_MODULES := %s\n' "${modules[*]}" >> "$pkg/src/mexkit.mk"
+# The worked example ships too, under names of its own (mexkitExample...).
+examples=()
+for f in "$src"/example/mexkitExample*.m; do
+  [ -f "$f" ] || die "no example/mexkitExample*.m in $src"
+  cp "$f" "$pkg/inst/"
+  examples+=("$(basename "$f" .m)")
+done
 cp "$src"/host/*.h "$src"/host/*.cpp "$pkg/src/host/"
 cp "$here/Makefile" "$pkg/src/Makefile"
 cp "$here/post_install.m" "$pkg/"
@@ -114,13 +121,15 @@ index=$(awk -v modules=" ${modules[*]} " '
 {
   echo "mexkit >> Fast, exact numeric MEX modules"
   printf '%s\n' "$index"
+  echo "Worked example"
+  printf ' %s\n' "${examples[@]}"
 } > "$pkg/INDEX"
 # The package does not ship build_modules: drop its entry from the contents.
 grep -v 'build_modules' "$src/Contents.m" | sed -e :a -e '/^%[[:space:]]*$/{$d;N;ba' -e '}' \
   > "$pkg/inst/Contents.m"
 
 tarball="$out/mexkit-$version.tar.gz"
-echo "pack: mexkit $version ($date), ${#modules[@]} modules: ${modules[*]}; files:"
+echo "pack: mexkit $version ($date), ${#modules[@]} modules: ${modules[*]}; the example: ${examples[*]}; files:"
 ( cd "$stage" && find mexkit -type f | LC_ALL=C sort > files.txt &&
   tar --owner=0 --group=0 --numeric-owner --mtime="$date 00:00:00Z" \
       -czf "$tarball" -T files.txt &&

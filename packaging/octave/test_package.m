@@ -19,6 +19,22 @@ function test_package (tarball, version, testsdir)
   v = ver ("mexkit");
   assert (strcmp (v.Version, version), "ver gives version %s, expected %s", v.Version, version);
   check_package_info (version, pkgdir, names);
+  % The worked example's functions are code in the package folder; the rest
+  % of the INDEX are the modules.
+  is_example = strncmp (names, "mexkitExample", 13);
+  examples = names(is_example);
+  assert (numel (examples) == 3, "the INDEX lists %d mexkitExample functions, expected 3", ...
+          numel (examples));
+  for k = 1:numel (examples)
+    file = which (examples{k});
+    assert (strncmp (file, pkgdir, numel (pkgdir)) && strcmp (file(end-1:end), ".m"), ...
+            "%s resolves to '%s', not to a .m file of the package", examples{k}, file);
+    [passed, total] = test (examples{k}, "quiet");
+    assert (total >= 1 && passed == total, "%s: %d of %d %%! tests pass", examples{k}, ...
+            passed, total);
+  end
+  printf ("the worked example: %s\n", strjoin (examples, ", "));
+  names = names(! is_example);
   for k = 1:numel (names)
     name = names{k};
     file = which (name);

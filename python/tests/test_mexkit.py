@@ -149,7 +149,7 @@ def _worked_example_results(tmp_path):
 
 
 def _chain(picture, weights, threshold):
-    """The worked example's chain (example/worked_example_pipeline.m)."""
+    """The worked example's chain (example/mexkitExamplePipeline.m)."""
     levels = [picture]
     for _ in range(4):
         levels.append(mexkit.pyramid_reduce(levels[-1]))

@@ -1,6 +1,6 @@
-function r = worked_example_pipeline(picture, W, t)
-%WORKED_EXAMPLE_PIPELINE  The six modules as one chain on one picture.
-%   R = WORKED_EXAMPLE_PIPELINE(PICTURE, W, T) runs the chain of the worked
+function r = mexkitExamplePipeline(picture, W, t)
+%MEXKITEXAMPLEPIPELINE  The six modules as one chain on one picture.
+%   R = MEXKITEXAMPLEPIPELINE(PICTURE, W, T) runs the chain of the worked
 %   example on the 2-D double array PICTURE and returns its results in the
 %   struct R:
 %     levels      1 x 5 cell: PICTURE and its four reductions (pyramidReduce)
@@ -57,3 +57,18 @@ function r = worked_example_pipeline(picture, W, t)
   r = struct('levels', {levels}, 'packed', packed, 'stats', stats, 'transition', A, ...
              'votes', votes);
 end
+
+%!test
+%! % A small picture: the packed levels are the levels one after another,
+%! % every transition column sums to one, and the votes add up to the
+%! % coarse level's total.
+%! [c, r] = meshgrid (0:191, 0:127);
+%! picture = mod (r .* r + 3 * c, 17) / 16;
+%! coarse = [8 12];
+%! n = prod (coarse);
+%! W = ones (n) - eye (n);
+%! r = mexkitExamplePipeline (picture, W, 0.5);
+%! assert (cellfun (@(l) size (l, 1), r.levels), [128 64 32 16 8]);
+%! assert (r.packed, cell2mat (cellfun (@(l) l(:), r.levels(:), "UniformOutput", false)));
+%! assert (all (abs (sum (r.transition) - 1) < 1e-12));
+%! assert (sum (r.votes), sum (r.levels{5}(:)), 1e-12);
