@@ -65,8 +65,13 @@ if(MEXKIT_PORTABLE_LINUX_PLUGINS AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
                      $<TARGET_FILE:log_edge_bits> $<TARGET_FILE:log_edge_bits_glibc_2_2_5>
                      ${CMAKE_CURRENT_BINARY_DIR}/log-binding)
     # What every Linux plug-in needs: libraries and the newest glibc version.
+    # docs/releasing.md lists them for the compiler of the project's build
+    # machine; the test compares that list too when this build uses it.
+    string(REGEX MATCH "^[0-9]+" _cxx_major "${CMAKE_CXX_COMPILER_VERSION}")
     add_test(NAME linux_plugin_needs
-             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../tests/release/check_linux_plugins.sh ${_plugins})
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../tests/release/check_linux_plugins.sh
+                     --doc ${CMAKE_CURRENT_LIST_DIR}/../docs/releasing.md
+                     "${CMAKE_CXX_COMPILER_ID} ${_cxx_major}" ${_plugins})
     set_tests_properties(log_glibc_2_2_5_bits linux_plugin_needs PROPERTIES LABELS standin)
   endif()
 endif()

@@ -155,7 +155,7 @@ end
 function loadParallelPackage()
   if ~exist('OCTAVE_VERSION', 'builtin')
     error('worked_example_batch:host', ['this batch uses Octave''s pararrayfun; in MATLAB, ' ...
-          'run the pictures with parfor (see the README, Batches)']);
+          'run the pictures with parfor (see docs/building.md, Batches)']);
   end
   try
     pkg('load', 'parallel');                            % Octave only

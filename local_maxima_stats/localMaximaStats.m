@@ -94,13 +94,16 @@
 %!         x0 >= A(2:end - 1, 1:end - 2) & x0 >= A(2:end - 1, 3:end);
 %! [r, c] = find(isMax);
 %! [m, n] = localMaximaStats(A, t);
-%! figure;
-%! imagesc(A);
-%! colormap(gray(256));
-%! axis image;
-%! hold on;
-%! h = plot(c + 1, r + 1, 'o', 'Color', [0.95 0.15 0.1], 'MarkerSize', 14, 'LineWidth', 1.5);
-%! hold off;
-%! title(sprintf('localMaximaStats(A, %.1f): n = %d, mean %.4f', t, n, m));
-%! legend(h, sprintf('local maximum >= %.1f', t), 'Location', 'southoutside');
-%! colorbar;
+%! % The figure, where Octave has a graphics toolkit to draw it with.
+%! if ~isempty(available_graphics_toolkits())
+%!   figure;
+%!   imagesc(A);
+%!   colormap(gray(256));
+%!   axis image;
+%!   hold on;
+%!   h = plot(c + 1, r + 1, 'o', 'Color', [0.95 0.15 0.1], 'MarkerSize', 14, 'LineWidth', 1.5);
+%!   hold off;
+%!   title(sprintf('localMaximaStats(A, %.1f): n = %d, mean %.4f', t, n, m));
+%!   legend(h, sprintf('local maximum >= %.1f', t), 'Location', 'southoutside');
+%!   colorbar;
+%! end

@@ -114,14 +114,17 @@
 %! B = normalizeColumns(A);
 %! fprintf('column sums of B: %.17g to %.17g\n', min(sum(B)), max(sum(B)));
 %! fprintf('A kept: %d\n', isequal(A, peaks(64) + 7));
-%! figure;
-%! subplot(1, 2, 1);
-%! imagesc(A);
-%! axis image;
-%! colorbar;
-%! title('A = peaks(64) + 7');
-%! subplot(1, 2, 2);
-%! imagesc(B);
-%! axis image;
-%! colorbar;
-%! title('B = normalizeColumns(A)');
+%! % The figure, where Octave has a graphics toolkit to draw it with.
+%! if ~isempty(available_graphics_toolkits())
+%!   figure;
+%!   subplot(1, 2, 1);
+%!   imagesc(A);
+%!   axis image;
+%!   colorbar;
+%!   title('A = peaks(64) + 7');
+%!   subplot(1, 2, 2);
+%!   imagesc(B);
+%!   axis image;
+%!   colorbar;
+%!   title('B = normalizeColumns(A)');
+%! end

@@ -142,16 +142,22 @@
 %! W = exp(-(dr .^ 2 + dc .^ 2) / 8);
 %! names = {'W v(r)', 'W |v(r) - v(c)|', 'W |log(v(r) / v(c))|', ...
 %!          'log10(W / (|v(r) - v(c)| + 1e-12))'};
-%! figure('Position', [100 100 900 760]);
+%! % The figure, where Octave has a graphics toolkit to draw it with.
+%! draw = ~isempty(available_graphics_toolkits());
+%! if draw
+%!   figure('Position', [100 100 900 760]);
+%! end
 %! for mode = 1:4
 %!   R = pairwiseWeights(v, W, zeros(n), mode);
 %!   if mode == 4
 %!     R = log10(R);
 %!   end
-%!   subplot(2, 2, mode);
-%!   imagesc(R);
-%!   axis image;
-%!   colorbar;
-%!   title(sprintf('mode %d: %s', mode, names{mode}));
+%!   if draw
+%!     subplot(2, 2, mode);
+%!     imagesc(R);
+%!     axis image;
+%!     colorbar;
+%!     title(sprintf('mode %d: %s', mode, names{mode}));
+%!   end
 %!   fprintf('mode %d: %s from %.4g to %.4g\n', mode, names{mode}, min(R(:)), max(R(:)));
 %! end

@@ -70,14 +70,21 @@
 %! for k = 2:5
 %!   levels{k} = pyramidReduce(levels{k - 1});
 %! end
-%! figure('Position', [100 100 1000 560]);
-%! colormap(gray(256));
 %! for k = 1:5
-%!   subplot(2, 3, k);
-%!   imagesc(levels{k}, [0 1]);
-%!   axis image;
-%!   colorbar;
-%!   title(sprintf('level %d: %d x %d', k - 1, size(levels{k}, 1), size(levels{k}, 2)));
+%!   fprintf('level %d: %3d x %3d, values %.4f to %.4f\n', k - 1, size(levels{k}, 1), ...
+%!           size(levels{k}, 2), min(levels{k}(:)), max(levels{k}(:)));
 %! end
-%! % The fine stripes (period about 13 pixels) fade level by level; the
-%! % broad wave stays.
+%! % The figure, where Octave has a graphics toolkit to draw it with.
+%! if ~isempty(available_graphics_toolkits())
+%!   figure('Position', [100 100 1000 560]);
+%!   colormap(gray(256));
+%!   for k = 1:5
+%!     subplot(2, 3, k);
+%!     imagesc(levels{k}, [0 1]);
+%!     axis image;
+%!     colorbar;
+%!     title(sprintf('level %d: %d x %d', k - 1, size(levels{k}, 1), size(levels{k}, 2)));
+%!   end
+%! end
+%! % The fine stripes (period about 13 pixels) fade level by level, and the
+%! % range of values narrows; the broad wave stays.

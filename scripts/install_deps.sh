@@ -12,12 +12,14 @@
 #                programs that run their output (wine, qemu), Debian's python3
 #                (it reads the Windows plug-ins' tables), jq, and Node.js
 #                with npm for the workflow check, zip and unzip for the
-#                release archives, and the Python package's
-#                build and tests (pybind11, NumPy, setuptools, pytest, venv, pip)
+#                release archives, pytest, and the python group
 #   bench        what scripts/run_bench.sh needs: the compilers and Google Benchmark
 #   package      what pkg install of the Octave package needs: Octave, its MEX
 #                headers, make and g++ (scripts/install_octave_package.sh,
 #                scripts/test_octave_versions.sh)
+#   python       what pip install --no-build-isolation ./python needs:
+#                g++, Python's headers, pybind11, NumPy, setuptools, wheel,
+#                pip and venv
 #   release      what scripts/make_release.sh needs: CMake, g++ and make, the
 #                MinGW-w64 cross compiler, wine to test the Windows archive,
 #                zip and unzip, and Debian's python3 (it reads the Windows
@@ -41,9 +43,14 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 GROUP...   (groups: example test bench fuzz reliability package release)"
+  echo "usage: $0 GROUP...   (groups: $all_groups)"
+  echo "       $0 --list [GROUP...]"
   echo "Installs the Debian packages the named groups need, when they are missing."
+  echo "--list prints each group's packages instead (all groups when none is named),"
+  echo "one line \"GROUP: PACKAGE...\" each; an entry NAME|NAME... is one package that"
+  echo "Debian releases name differently. Nothing is installed."
 }
+all_groups="example test bench fuzz reliability package release python"
 case ${1:-} in
   -h|--help) usage; exit 0 ;;
   '') usage >&2; exit 2 ;;
@@ -62,15 +69,18 @@ group_packages() {
       group_packages fuzz
       group_packages reliability
       echo libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu \
-           python3 jq nodejs npm zip unzip \
-           python3-dev pybind11-dev python3-pybind11 python3-numpy python3-setuptools python3-wheel \
-           python3-pytest python3-venv python3-pip
+           python3 jq nodejs npm zip unzip python3-pytest
+      group_packages python
+      ;;
+    python)
+      echo g++ python3-dev pybind11-dev python3-pybind11 python3-numpy python3-setuptools python3-wheel \
+           python3-pip python3-venv
       ;;
     bench) echo cmake g++ make libbenchmark-dev ;;
     package) echo octave 'octave-dev|liboctave-dev' make g++ ;;
     release) echo cmake g++ make g++-mingw-w64-x86-64-posix wine wine64 zip unzip python3 ;;
     *)
-      echo "install_deps: unknown group '$1'; expected one of: example test bench fuzz reliability package release" >&2
+      echo "install_deps: unknown group '$1'; expected one of: $all_groups" >&2
       exit 2
       ;;
   esac
@@ -146,6 +156,20 @@ installable_name() {
     fi
   done
 }
+
+if [ "$1" = --list ]; then
+  shift
+  [ $# -gt 0 ] || set -- $all_groups
+  for g in "$@"; do
+    group_packages "$g" >/dev/null  # an unknown group stops here
+    list=()
+    for p in $(group_packages "$g"); do
+      [[ " ${list[*]} " == *" $p "* ]] || list+=("$p")
+    done
+    echo "$g: ${list[*]}"
+  done
+  exit 0
+fi
 
 wanted=()
 for g in "$@"; do

@@ -94,14 +94,17 @@
 %! end
 %! S = reshape(S, h, w);
 %! fprintf('total before %.6f, after %.6f\n', sum(P(:)), sum(S(:)));
-%! figure('Position', [100 100 900 380]);
-%! subplot(1, 2, 1);
-%! imagesc(P, [0 1]);
-%! axis image;
-%! colorbar;
-%! title('P');
-%! subplot(1, 2, 2);
-%! imagesc(S, [0 1]);
-%! axis image;
-%! colorbar;
-%! title('five passes of spreadAccumulate');
+%! % The figure, where Octave has a graphics toolkit to draw it with.
+%! if ~isempty(available_graphics_toolkits())
+%!   figure('Position', [100 100 900 380]);
+%!   subplot(1, 2, 1);
+%!   imagesc(P, [0 1]);
+%!   axis image;
+%!   colorbar;
+%!   title('P');
+%!   subplot(1, 2, 2);
+%!   imagesc(S, [0 1]);
+%!   axis image;
+%!   colorbar;
+%!   title('five passes of spreadAccumulate');
+%! end
