@@ -69,13 +69,13 @@ run_suite() {
     state="FAILED (exit $rc)"
     failed=$((failed + 1))
   fi
-  rows+=("$(printf '%-12s %-16s %6ss  %s' "$name" "$state" "$(($(date +%s) - start))" "${counts:--}")")
+  rows+=("$(printf '%-15s %-16s %6ss  %s' "$name" "$state" "$(($(date +%s) - start))" "${counts:--}")")
   return "$rc"
 }
 
 # not_run NAME WHY: a suite that could not start.
 not_run() {
-  rows+=("$(printf '%-12s %-16s %6s   %s' "$1" "NOT RUN" "-" "$2")")
+  rows+=("$(printf '%-15s %-16s %6s   %s' "$1" "NOT RUN" "-" "$2")")
   failed=$((failed + 1))
 }
 
@@ -112,7 +112,7 @@ fi
 
 echo
 echo "==> summary (logs in $logs)"
-printf '%-12s %-16s %7s  %s\n' suite result time counts
+printf '%-15s %-16s %7s  %s\n' suite result time counts
 printf '%s\n' "${rows[@]}"
 if [ "$failed" -gt 0 ]; then
   echo "test_all: $failed of ${#rows[@]} suites failed or did not run"
