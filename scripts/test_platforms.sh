@@ -6,9 +6,9 @@
 #   - Windows: every suite with the AVX2 paths (none skipped) and again with
 #     MEXKIT_REFERENCE=1, and the plug-in check of the .mexw64 files;
 #   - arm64: every suite (the portable paths; the AVX2 comparisons skip);
-#   - the worked example's results file, bit for bit: arm64 against x86-64,
-#     each with its fast and its reference paths, and Windows run on the
-#     x86-64 inputs;
+#   - the worked example's inputs and results files, bit for bit: arm64
+#     against x86-64, each with its fast and its reference paths, and
+#     Windows on the x86-64 inputs and on its own;
 #   - the C library's log over 8 million arguments: arm64 against x86-64
 #     (glibc's FMA variant) and against glibc's variant for processors
 #     without FMA.
@@ -118,8 +118,8 @@ for a in x86_64 x86_64-ref; do
   done
 done
 mexkit_check "inputs file: arm64 = x86-64" cmp "$ex/x86_64/inputs.bin" "$ex/arm64/inputs.bin"
-# The Windows build computes the example's inputs with MinGW-w64's own sin,
-# cos and exp; the modules are compared on the x86-64 inputs.
+# The modules are compared on the x86-64 inputs; the Windows build's own
+# inputs, made with integer arithmetic alone, must be the same bits.
 mexkit_check "worked example: windows on the x86-64 inputs, AVX2 and reference" bash -c "
   set -e
   cd '$win'
@@ -132,15 +132,9 @@ for b in windows windows-ref; do
 done
 mexkit_check "archives: unpack the release archives and run the worked example from them" \
   bash "$root/tests/release/test_archives.sh" "$native" "$win" "$out/archives"
-if [ -f "$ex/windows-own/inputs.bin" ]; then
-  if cmp -s "$ex/x86_64/inputs.bin" "$ex/windows-own/inputs.bin"; then
-    note "the Windows build's own inputs.bin equals the x86-64 one"
-  else
-    note "the Windows build's own inputs.bin differs from the x86-64 one in" \
-         "$(cmp -l "$ex/x86_64/inputs.bin" "$ex/windows-own/inputs.bin" | wc -l) bytes" \
-         "(MinGW-w64's sin, cos and exp are not glibc's)"
-  fi
-fi
+mexkit_check "inputs file: windows (its own) = x86-64" cmp "$ex/x86_64/inputs.bin" "$ex/windows-own/inputs.bin"
+mexkit_check "results file: windows (its own inputs) = x86_64" "$example" --compare \
+  "$ex/x86_64/standin_results.bin" "$ex/windows-own/standin_results.bin"
 
 # ---------------------------------------------------------------------------
 # glibc picks its log by processor: the FMA variant on x86-64 processors with
