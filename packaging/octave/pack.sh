@@ -81,7 +81,8 @@ for f in "$src"/example/mexkitExample*.m; do
   cp "$f" "$pkg/inst/"
   examples+=("$(basename "$f" .m)")
 done
-cp "$src"/host/*.h "$src"/host/*.cpp "$pkg/src/host/"
+cp "$src"/host/common/*.h "$src"/host/common/*.cpp "$src"/host/gateway/*.h "$pkg/src/host/"
+cp "$src"/host/gateway/version_export.cpp "$pkg/src/host/"
 cp "$here/Makefile" "$pkg/src/Makefile"
 cp "$here/post_install.m" "$pkg/"
 
