@@ -106,16 +106,24 @@ else()
 endif()
 
 if(MINGW)
-  # A MATLAB user on Windows has no MinGW runtime: libstdc++, libgcc and
-  # winpthread go into every plug-in, host library and program.
-  add_link_options(-static)
-  # Messages are formatted by MinGW-w64's C99 printf, not the Microsoft one.
-  add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
-  # The Windows ABI keeps the stack 16-byte aligned, and GCC does not realign
-  # it for 32-byte AVX spills (its bug 54412): the assembler turns every
-  # aligned vector move into an unaligned one, which is as fast on aligned
-  # data and cannot fault.
-  add_compile_options(-Wa,-muse-unaligned-vector-move)
+  # The MinGW-w64 flags of cmake/exact_flags.txt, which build_modules.m gives
+  # MATLAB's MinGW too: the C99 printf of MinGW-w64, every aligned vector
+  # move assembled as an unaligned one (the Windows ABI keeps the stack
+  # 16-byte aligned, and GCC does not realign it for 32-byte AVX spills, its
+  # bug 54412), and the runtimes (libstdc++, libgcc, winpthread) linked into
+  # every plug-in, host library and program, since a MATLAB user on Windows
+  # has none of them.
+  mexkit_exact_flags(_mingw_compile mingw_compile)
+  mexkit_exact_flags(_mingw_link mingw_link)
+  add_compile_options(${_mingw_compile})
+  add_link_options(${_mingw_link})
+  # The plug-ins' log: a negative argument gives the processor's default NaN,
+  # as glibc's log does (host/mingw_compat_log.cpp, through --wrap=log).
+  mexkit_exact_flags(_mingw_log_sources mingw_plugin_sources)
+  mexkit_exact_flags(MEXKIT_MINGW_PLUGIN_LINK mingw_plugin_link)
+  list(TRANSFORM _mingw_log_sources PREPEND ${MEXKIT_ROOT}/)
+  add_library(mexkit_mingw_log STATIC ${_mingw_log_sources})
+  target_link_libraries(mexkit_mingw_log PRIVATE mexkit_flags)
 endif()
 if(WIN32)
   # Windows finds libmx.dll and libmex.dll in the folder of the program that
@@ -215,6 +223,15 @@ if(MEXKIT_HAVE_MATLAB)
   install(FILES ${MEXKIT_ROOT}/Contents.m DESTINATION ${MEXKIT_INSTALL_DIR}/matlab)
 endif()
 
+# mexkit_bind_mingw_log(<target>): in a MinGW-w64 build, the plug-in's calls
+# of log go to host/mingw_compat_log.cpp (nothing elsewhere).
+function(mexkit_bind_mingw_log target)
+  if(TARGET mexkit_mingw_log)
+    target_link_options(${target} PRIVATE ${MEXKIT_MINGW_PLUGIN_LINK})
+    target_link_libraries(${target} PRIVATE mexkit_mingw_log)
+  endif()
+endfunction()
+
 # mexkit_add_module(NAME pyramidReduce
 #                   CORE  computation sources (host-free)
 #                   GATEWAY gateway source
@@ -246,6 +263,7 @@ function(mexkit_add_module)
       target_link_options(${M_NAME}_standin PRIVATE -Wl,--no-undefined)
     endif()
     mexkit_sanitize(${M_NAME}_standin)
+    mexkit_bind_mingw_log(${M_NAME}_standin)
   endif()
 
   if(MEXKIT_HAVE_OCTAVE)
@@ -285,6 +303,7 @@ function(mexkit_add_module)
     install(TARGETS ${M_NAME}_matlab LIBRARY DESTINATION ${MEXKIT_INSTALL_DIR}/matlab
                                      RUNTIME DESTINATION ${MEXKIT_INSTALL_DIR}/matlab)
     install(FILES ${dir}/${M_HELP} DESTINATION ${MEXKIT_INSTALL_DIR}/matlab)
+    mexkit_bind_mingw_log(${M_NAME}_matlab)
   endif()
 endfunction()
 

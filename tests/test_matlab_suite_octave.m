@@ -3,4 +3,6 @@
 here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, 'matlab'));
 addpath(fullfile(here, '..', 'example'));
+% The loops of the modules' own test cases, after the plug-ins.
+addpath(fullfile(here, '..', 'pairwise_weights'), '-end');
 run_script_tests(fullfile(here, 'matlab'));
