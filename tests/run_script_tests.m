@@ -1,4 +1,4 @@
-function ok = run_script_tests(folder, varargin)
+function [ok, results] = run_script_tests(folder, varargin)
 %RUN_SCRIPT_TESTS  Run MATLAB script-based and function-based tests in Octave.
 %   RUN_SCRIPT_TESTS(FOLDER) runs every test*.m and *test.m file in FOLDER
 %   the way MATLAB's runtests runs them:
@@ -18,14 +18,19 @@ function ok = run_script_tests(folder, varargin)
 %   buildfile.m's test task).
 %   RUN_SCRIPT_TESTS(FOLDER, FILE...) runs only the named files.
 %   OK = RUN_SCRIPT_TESTS(...) returns true when no test failed and at least
-%   one passed.
+%   one passed, and raises nothing. [OK, RESULTS] = RUN_SCRIPT_TESTS(...)
+%   also returns one struct per test with the fields of MATLAB's TestResult
+%   that requireTestsRan reads: Name, Passed, Failed and Incomplete.
   if nargin < 1 || strcmp(folder, '--help')
     help('run_script_tests');
     return;
   end
   if isempty(varargin)
     files = [dir(fullfile(folder, 'test*.m')); dir(fullfile(folder, '*test.m'))];
-    names = unique({files.name});
+    names = {};
+    if ~isempty(files)
+      names = unique({files.name});
+    end
   else
     names = varargin;
   end
@@ -39,6 +44,7 @@ function ok = run_script_tests(folder, varargin)
   passed = 0;
   failed = 0;
   skipped = 0;
+  results = struct('Name', {}, 'Passed', {}, 'Failed', {}, 'Incomplete', {});
   for f = 1:numel(names)
     text = fileread(fullfile(folder, names{f}));
     [~, base] = fileparts(names{f});
@@ -46,6 +52,8 @@ function ok = run_script_tests(folder, varargin)
     for k = 1:numel(titles)
       started = tic;
       [message, skip] = runs{k}();
+      results(end + 1) = struct('Name', [base ' > ' titles{k}], 'Passed', ~skip && isempty(message), ...
+                                'Failed', ~skip && ~isempty(message), 'Incomplete', skip);
       if skip
         skipped = skipped + 1;
         fprintf('SKIP %s > %s (%.2f s)\n     %s\n', base, titles{k}, toc(started), message);
@@ -61,7 +69,9 @@ function ok = run_script_tests(folder, varargin)
   end
   counts = struct('passed', passed, 'failed', failed, 'skipped', skipped);
   if nargout > 0
-    fprintf('matlab-tests: %d passed, %d failed, %d skipped\n', passed, failed, skipped);
+    if nargout < 2   % with the results, the caller reports them (requireTestsRan)
+      fprintf('matlab-tests: %d passed, %d failed, %d skipped\n', passed, failed, skipped);
+    end
     ok = failed == 0 && passed > 0;
   else
     requireTestsRan(counts, folder);   % what buildfile.m's test task requires of a run

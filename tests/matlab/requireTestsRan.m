@@ -14,7 +14,7 @@ function counts = requireTestsRan(results, where, report)
 %   task and the Octave run of the suite both call it.
 %   REQUIRETESTSRAN(RESULTS, WHERE, REPORT) calls REPORT(COUNTS) first, before
 %   any error (buildfile.m writes the counts into the CI job's summary).
-  if isstruct(results)
+  if isstruct(results) && isfield(results, 'passed')
     counts = struct('passed', results.passed, 'failed', results.failed, ...
                     'skipped', results.skipped);
   else
