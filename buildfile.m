@@ -35,9 +35,13 @@ function testTask(~)
 % the job's step summary.
   root = fileparts(mfilename('fullpath'));
   folder = fullfile(root, 'tests', 'matlab');
-  addpath(fullfile(root, 'toolbox'), folder, fullfile(root, 'example'));
-  % The loops of the modules' own test cases, after the plug-ins.
-  addpath(fullfile(root, 'pairwise_weights'), '-end');
+  addpath(fullfile(root, 'toolbox'), folder, fullfile(root, 'example'), fullfile(root, 'tests'));
+  % The modules' loop references and case lists (<folder>/ref<Name>.m, ...),
+  % after the plug-ins.
+  [~, folders] = module_list();
+  for k = 1:numel(folders)
+    addpath(fullfile(root, folders{k}), '-end');
+  end
   results = fullfile(root, 'test-results', 'matlab');
   if ~exist(results, 'dir')
     mkdir(results);

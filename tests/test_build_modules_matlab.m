@@ -124,7 +124,7 @@ mingwLink = [flagLine(flagsText, 'mingw_link') ' ' flagLine(flagsText, 'mingw_pl
 assert(mingwCompile, '-D__USE_MINGW_ANSI_STDIO=1 -Wa,-muse-unaligned-vector-move');
 assert(mingwLink, '-static -Wl,--wrap=log');
 mingwSource = fullfile(root, flagLine(flagsText, 'mingw_plugin_sources'));
-assert(mingwSource, fullfile(root, 'host/mingw_compat_log.cpp'));
+assert(mingwSource, fullfile(root, 'host/gateway/mingw_compat_log.cpp'));
 assert(exist(mingwSource, 'file') == 2);
 expected = {
   'MSVCPP160',   'COMPFLAGS', '/c /GR /W3 /EHs /nologo /MD /std:c++17 /fp:strict';

@@ -8,7 +8,7 @@
 // The C library's log of a negative number: glibc's makes it by an invalid
 // operation (so it follows the processor); MinGW-w64's returns a positive NaN.
 // The plug-ins' log gives the processor's default NaN on every platform (on
-// Windows they bind log to host/mingw_compat_log.cpp). A module's defined
+// Windows they bind log to host/gateway/mingw_compat_log.cpp). A module's defined
 // operations then act on such a NaN like on any other: pairwiseWeights'
 // myabs(x), -x when x < 0 is false, flips its sign.
 #include <gtest/gtest.h>
