@@ -3,7 +3,8 @@
 % functions, the TestRunner runs the folder with run_script_tests): the task
 % passes on the real suite and writes the counts into the step summary, and
 % fails on an empty suite, on a suite whose only test is filtered by an
-% assumption and on one with a failing test.
+% assumption and on one with a failing test; and test_large_dims.m skips
+% where the host does not hand an array to the module, fails otherwise.
 1;
 here = fileparts(mfilename('fullpath'));
 root = fileparts(here);
@@ -83,5 +84,26 @@ for k = 1:rows(suites)
   assert(runTask(tasks.test), suites{k, 2});
   clear buildfile test_filtered test_failing
   rmdir(copy, 's');
+end
+% test_large_dims.m filters (skips) a case the host does not hand to the
+% module, and fails one where the module raises nothing or another of its
+% errors: a stand-in normalizeColumns.m shadows the plug-in to act each part.
+fakes = {'error(''MATLAB:hostRefused'', ''refused before the plug-in'');', 'Incomplete';
+         '', 'Failed';
+         'error(''normalizeColumns:notRealDouble'', ''another error'');', 'Failed'};
+for k = 1:rows(fakes)
+  fake = tempname();
+  mkdir(fake);
+  fid = fopen(fullfile(fake, 'normalizeColumns.m'), 'w');
+  fprintf(fid, 'function normalizeColumns(varargin)\n  %s\nend\n', fakes{k, 1});
+  fclose(fid);
+  addpath(fake);
+  [~, r] = run_script_tests(fullfile(here, 'matlab'), 'test_large_dims.m');
+  rmpath(fake);
+  clear normalizeColumns
+  rmdir(fake, 's');
+  assert(numel(r), 1);
+  assert(r.(fakes{k, 2}), sprintf('a stand-in normalizeColumns doing "%s" did not make the test %s', ...
+         fakes{k, 1}, fakes{k, 2}));
 end
 disp('buildfile test task: passes on the suite, fails on an empty, filtered or failing one');

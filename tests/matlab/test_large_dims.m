@@ -1,51 +1,45 @@
 function tests = test_large_dims
 % Arrays with 2^31 rows or columns (and no elements) raise moduleName:tooLarge,
-% with every argument unchanged. A function-based test, so that each case can
-% be filtered by an assumption (reported as skipped, not failed) where the
-% host cannot make such an array or does not hand it to the plug-in: MATLAB
-% may refuse an array of 2^31 rows or columns for a MEX file built with
+% with every argument unchanged. A function-based test, so that it can be
+% filtered by an assumption (reported as skipped, not failed) where the host
+% cannot make such an array or does not hand it to the plug-in: MATLAB may
+% refuse an array of 2^31 rows or columns for a MEX file built with
 % -compatibleArrayDims before the plug-in runs. A case passes only on the
 % module's own moduleName:tooLarge; no error, or another of the module's
-% errors, fails it.
+% errors, fails the test.
   tests = functiontests(localfunctions);
 end
 
-function testPyramidReduceColumns(testCase)
-  checkTooLarge(testCase, 'pyramidReduce', @() {zeros(0, 2^31)});
+function testRowsOrColumnsOf2To31(testCase)
+% Every case runs; those that never reached their module are named in the
+% assumption that filters the test afterwards.
+  cases = {'pyramidReduce', @() {zeros(0, 2^31)}; 'pyramidReduce', @() {zeros(2^31, 0)}; ...
+           'packMapStack', @() {zeros(0, 2^31), [1 1]}; ...
+           'localMaximaStats', @() {zeros(0, 2^31), 0}; ...
+           'normalizeColumns', @() {zeros(0, 2^31)}; 'normalizeColumns', @() {zeros(2^31, 0)}; ...
+           'spreadAccumulate', @() {zeros(2^31, 0), [0 1 0], 4}};
+  unreached = {};
+  for k = 1:size(cases, 1)
+    name = cases{k, 1};
+    why = checkTooLarge(name, cases{k, 2});
+    if ~isempty(why)
+      unreached{end + 1} = sprintf('case %d (%s): %s', k, name, why);
+    end
+  end
+  testCase.assumeTrue(isempty(unreached), strjoin(unreached, '; '));
 end
 
-function testPyramidReduceRows(testCase)
-  checkTooLarge(testCase, 'pyramidReduce', @() {zeros(2^31, 0)});
-end
-
-function testPackMapStackColumns(testCase)
-  checkTooLarge(testCase, 'packMapStack', @() {zeros(0, 2^31), [1 1]});
-end
-
-function testLocalMaximaStatsColumns(testCase)
-  checkTooLarge(testCase, 'localMaximaStats', @() {zeros(0, 2^31), 0});
-end
-
-function testNormalizeColumnsColumns(testCase)
-  checkTooLarge(testCase, 'normalizeColumns', @() {zeros(0, 2^31)});
-end
-
-function testNormalizeColumnsRows(testCase)
-  checkTooLarge(testCase, 'normalizeColumns', @() {zeros(2^31, 0)});
-end
-
-function testSpreadAccumulateRows(testCase)
-  checkTooLarge(testCase, 'spreadAccumulate', @() {zeros(2^31, 0), [0 1 0], 4});
-end
-
-function checkTooLarge(testCase, name, makeArgs)
-% The arguments are made inside the test, so that a host that cannot make
-% them filters the test; an error that does not come from the module (its
-% identifier does not start with NAME:) filters it too.
+function why = checkTooLarge(name, makeArgs)
+% '' when NAME raised NAME:tooLarge and left its arguments as they were; why
+% the case did not reach the module when the host could not make the
+% arguments or raised an error of its own (whose identifier does not start
+% with NAME:). Any other outcome is an error.
+  why = '';
   try
     args = makeArgs();
   catch err
-    testCase.assumeFail(sprintf('this host cannot make the arguments of %s: %s', name, err.message));
+    why = ['this host cannot make the arguments: ' err.message];
+    return;
   end
   id = '';
   try
@@ -54,8 +48,9 @@ function checkTooLarge(testCase, name, makeArgs)
     id = err.identifier;
   end
   assert(~isempty(id), '%s raised no error; expected %s:tooLarge', name, name);
-  testCase.assumeTrue(strncmp(id, [name ':'], numel(name) + 1), ...
-                      sprintf(['the host raised "%s" before %s ran: it does not hand the ' ...
-                               'plug-in an array of 2^31 rows or columns'], id, name));
+  if ~strncmp(id, [name ':'], numel(name) + 1)
+    why = sprintf('the host raised "%s" before the plug-in ran', id);
+    return;
+  end
   assertErrorKeeps(name, args, [name ':tooLarge']);
 end
