@@ -117,13 +117,20 @@ if(MINGW)
   mexkit_exact_flags(_mingw_link mingw_link)
   add_compile_options(${_mingw_compile})
   add_link_options(${_mingw_link})
-  # The plug-ins' log: a negative argument gives the processor's default NaN,
-  # as glibc's log does (host/gateway/mingw_compat_log.cpp, through --wrap=log).
+  # log: a negative argument gives the processor's default NaN, as glibc's
+  # log does (host/gateway/mingw_compat_log.cpp, through --wrap=log), in
+  # every target that links mexkit_flags: the plug-ins, and the programs and
+  # tests whose own calls of the computations they compare with them.
   mexkit_exact_flags(_mingw_log_sources mingw_plugin_sources)
-  mexkit_exact_flags(MEXKIT_MINGW_PLUGIN_LINK mingw_plugin_link)
+  mexkit_exact_flags(_mingw_log_link mingw_plugin_link)
   list(TRANSFORM _mingw_log_sources PREPEND ${MEXKIT_ROOT}/)
   add_library(mexkit_mingw_log STATIC ${_mingw_log_sources})
-  target_link_libraries(mexkit_mingw_log PRIVATE mexkit_flags)
+  # mexkit_flags' own options: it links this library, so this one cannot
+  # link it.
+  target_compile_options(mexkit_mingw_log PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${_std}> ${_exact}
+                         ${_warnings} $<$<BOOL:${MEXKIT_WERROR}>:${_werror}>)
+  target_link_options(mexkit_flags INTERFACE ${_mingw_log_link})
+  target_link_libraries(mexkit_flags INTERFACE mexkit_mingw_log)
 endif()
 if(WIN32)
   # Windows finds libmx.dll and libmex.dll in the folder of the program that
@@ -226,15 +233,6 @@ if(MEXKIT_HAVE_MATLAB)
   install(FILES ${MEXKIT_ROOT}/Contents.m DESTINATION ${MEXKIT_INSTALL_DIR}/matlab)
 endif()
 
-# mexkit_bind_mingw_log(<target>): in a MinGW-w64 build, the plug-in's calls
-# of log go to host/gateway/mingw_compat_log.cpp (nothing elsewhere).
-function(mexkit_bind_mingw_log target)
-  if(TARGET mexkit_mingw_log)
-    target_link_options(${target} PRIVATE ${MEXKIT_MINGW_PLUGIN_LINK})
-    target_link_libraries(${target} PRIVATE mexkit_mingw_log)
-  endif()
-endfunction()
-
 # mexkit_add_module(NAME pyramidReduce
 #                   CORE  computation sources (host-free)
 #                   GATEWAY gateway source
@@ -266,7 +264,6 @@ function(mexkit_add_module)
       target_link_options(${M_NAME}_standin PRIVATE -Wl,--no-undefined)
     endif()
     mexkit_sanitize(${M_NAME}_standin)
-    mexkit_bind_mingw_log(${M_NAME}_standin)
   endif()
 
   if(MEXKIT_HAVE_OCTAVE)
@@ -306,7 +303,6 @@ function(mexkit_add_module)
     install(TARGETS ${M_NAME}_matlab LIBRARY DESTINATION ${MEXKIT_INSTALL_DIR}/matlab
                                      RUNTIME DESTINATION ${MEXKIT_INSTALL_DIR}/matlab)
     install(FILES ${dir}/${M_HELP} DESTINATION ${MEXKIT_INSTALL_DIR}/matlab)
-    mexkit_bind_mingw_log(${M_NAME}_matlab)
   endif()
 endfunction()
 

@@ -7,8 +7,8 @@
 // particular a NaN that comes in with a payload goes out with that payload.
 // The C library's log of a negative number: glibc's makes it by an invalid
 // operation (so it follows the processor); MinGW-w64's returns a positive NaN.
-// The plug-ins' log gives the processor's default NaN on every platform (on
-// Windows they bind log to host/gateway/mingw_compat_log.cpp). A module's defined
+// The build's log gives the processor's default NaN on every platform (on
+// Windows it binds log to host/gateway/mingw_compat_log.cpp). A module's defined
 // operations then act on such a NaN like on any other: pairwiseWeights'
 // myabs(x), -x when x < 0 is false, flips its sign.
 #include <gtest/gtest.h>
@@ -46,15 +46,13 @@ const bool kHardwareNaNNegative = false;
 #error "the expected sign of the default NaN is known for x86-64 and arm64 only"
 #endif
 
-// The C library's own log, which this program calls unbound.
-#if defined(_WIN32)
-const bool kLibraryLogNaNNegative = false;  // MinGW-w64's log returns a constant NaN
-#else
-const bool kLibraryLogNaNNegative = kHardwareNaNNegative;  // glibc's computes it
-#endif
-
 const uint64_t kDefaultNaN = kQuietNaN | (kHardwareNaNNegative ? kSign : 0);
-const uint64_t kLibraryLogNaN = kQuietNaN | (kLibraryLogNaNNegative ? kSign : 0);
+
+#if defined(_WIN32)
+// MinGW-w64's own log, which the build's log (host/gateway/mingw_compat_log.cpp,
+// through --wrap=log) hands every argument but the negative ones.
+extern "C" double __real_log(double);
+#endif
 
 std::string hex(uint64_t b) {
     char s[24];
@@ -79,8 +77,17 @@ TEST(NaNSign, InvalidOperationsGiveTheDefaultNaN) {
     volatile double minusOne = -1.0;
     const double made[] = {inf - inf, zero * inf, zero / zero, inf / inf};
     for (double x : made) EXPECT_EQ(hex(bitsOf(x)), hex(kDefaultNaN));
+    // The build's log, here as in the plug-ins.
     const double logOfNegative = std::log(static_cast<double>(minusOne));
-    EXPECT_EQ(hex(bitsOf(logOfNegative)), hex(kLibraryLogNaN));
+    EXPECT_EQ(hex(bitsOf(logOfNegative)), hex(kDefaultNaN));
+#if defined(_WIN32)
+    // Why the Windows build binds log: MinGW-w64's own returns a constant
+    // NaN with the sign bit clear, and the binding keeps every other result.
+    EXPECT_EQ(hex(bitsOf(__real_log(static_cast<double>(minusOne)))), hex(kQuietNaN));
+    volatile double two = 2.0;
+    EXPECT_EQ(hex(bitsOf(std::log(static_cast<double>(two)))),
+              hex(bitsOf(__real_log(static_cast<double>(two)))));
+#endif
 }
 
 // NaNs made inside the modules, from data that reaches them at run time.
