@@ -73,7 +73,8 @@ end
 
 function packageTask(~)
 % A toolbox file of toolbox/: this platform's plug-ins, the help files and
-% Contents.m. Every local function of this file is a task.
+% Contents.m. (Every local function whose name ends in Task is a task;
+% stepSummary is a helper.)
   if isMATLABReleaseOlderThan('R2023a')
     error('buildfile:tooOld', ['buildtool package needs MATLAB R2023a or later ' ...
           '(matlab.addons.toolbox.ToolboxOptions); this is %s.'], version('-release'));
