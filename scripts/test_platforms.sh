@@ -9,6 +9,8 @@
 #   - the worked example's results file, bit for bit: arm64 against x86-64,
 #     each with its fast and its reference paths, and Windows run on the
 #     x86-64 inputs;
+#   - the MinGW-w64 flags build_modules gives MATLAB's mex against those of
+#     the .mexw64 (tests/release/compare_mingw_flags.sh);
 #   - pairwiseWeights mode 3 on the MATLAB suite's own cases
 #     (pairwise_weights/pairwiseWeightsLogCases.m): the bits of its literal
 #     loops (refPairwiseWeights.m, run in Octave), every NaN's sign included,
@@ -140,6 +142,8 @@ done
 lm=$out/log-mode
 mkdir -p "$lm"
 export MEXKIT_LOG_CASES=$lm/cases.bin
+mexkit_check "windows: build_modules' MinGW-w64 flags = the .mexw64's (cmake/exact_flags.txt)" \
+  bash "$root/tests/release/compare_mingw_flags.sh" "$win"
 mexkit_check "log mode: the MATLAB suite's mode-3 cases and refPairwiseWeights' bits (Octave)" \
   mexkit_octave -p "$root/tests/matlab" -p "$root/pairwise_weights" -p "$root/pairwise_weights/tests" \
     "write_log_mode_cases(getenv('MEXKIT_LOG_CASES'))"
