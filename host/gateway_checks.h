@@ -208,6 +208,20 @@ inline mxArray* createSameShape(const mxArray* source) {
     return mxCreateNumericArray(dimensions, sizes, mxDOUBLE_CLASS, mxREAL);
 }
 
+// The warning of a module's in-place form, raised on its first call after the
+// plug-in was loaded: the gateway keeps shown, a flag of its own file, so the
+// warning comes again only after the plug-in has been cleared. The host shows
+// it with the id "<module>:inPlace", which warning('off', id) silences. It is
+// raised after the argument checks and before anything is written, so a user
+// who turns it into an error gets the argument back unchanged.
+inline void warnInPlaceOnce(bool& shown, const char* module, const char* message) {
+    if (shown) return;
+    shown = true;
+    char id[96];
+    snprintf(id, sizeof id, "%s:inPlace", module);
+    mexWarnMsgIdAndTxt(id, "%s", message);
+}
+
 }  // namespace mexkit
 
 #endif

@@ -59,6 +59,11 @@
 %   X(1) = X(1) forces the copy and keeps every bit; X = A + 0 also makes a
 %   copy but turns -0 into +0.
 %
+%   The first in-place call of a session raises the warning
+%   normalizeColumns:inPlace, which says so; the value form never does.
+%   warning('off', 'normalizeColumns:inPlace') turns it off. It comes again
+%   after clear normalizeColumns (or clear all), which reloads the function.
+%
 %   Errors (identifier: cause); the array is unchanged when one is raised:
 %     normalizeColumns:tooManyOutputs   more than one result asked for
 %     normalizeColumns:tooManyInputs    more than one argument

@@ -61,7 +61,10 @@
 %   or a permutation matrix passed as R receives nothing. To keep a copy,
 %   make it private first: B = A; B(1) = B(1); copies the bits exactly
 %   (A + 0 also copies, but turns -0 into +0). The value form has none of
-%   these effects.
+%   these effects. The first in-place call of a session raises the warning
+%   pairwiseWeights:inPlace, which says so; the value form never does.
+%   warning('off', 'pairwiseWeights:inPlace') turns it off. It comes again
+%   after clear pairwiseWeights (or clear all), which reloads the function.
 %
 %   Errors (identifier: cause), raised before anything is written:
 %     pairwiseWeights:tooManyOutputs   more than one result asked for

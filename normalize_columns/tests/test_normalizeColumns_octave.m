@@ -222,4 +222,11 @@ A = [1 3; 3 1];
 normalizeColumns(A);
 mexkit_assert_bits(A, [0.25 0.75; 0.75 0.25]);
 
+% The in-place form warns once per load of the plug-in (the calls above have
+% used up this load's warning; clear loads it afresh), never for the value
+% form, and not at all once the user has turned the id off.
+mexkit_expect_in_place_warning('normalizeColumns', {[1 5 Inf; -1 -2 1; 0 0 -2]}, 1, ...
+  {'argument 1 (A)', 'every variable that shares that storage', ...
+   'B = normalizeColumns(A)', 'warning(''off'', ''normalizeColumns:inPlace'')'});
+
 disp('normalizeColumns Octave tests passed');

@@ -179,4 +179,11 @@ mexkit_assert_bits(R, magic(3));
 pairwiseWeights([1; 2; 3], W3, R, 1);
 mexkit_assert_bits(R, repmat([1; 2; 3], 1, 3));
 
+% The in-place form warns once per load of the plug-in (the calls above have
+% used up this load's warning; clear loads it afresh), never for the value
+% form, and not at all once the user has turned the id off.
+mexkit_expect_in_place_warning('pairwiseWeights', {[2; 3], [1 5; 7 11], -ones(1, 6), 3}, 3, ...
+  {'argument 3 (R)', 'every variable that shares that storage', ...
+   'R = pairwiseWeights(v, W, R0, mode)', 'warning(''off'', ''pairwiseWeights:inPlace'')'});
+
 disp('pairwiseWeights Octave tests passed');
