@@ -107,6 +107,37 @@
 %! assert (B, [0.25 5/3 1e16; 0.75 -2/3 1; 0 0 -1e16; 0 0 1]);
 %! assert (A, [1 5 1e16; 3 -2 1; 0 0 -1e16; 0 0 1]);
 %! assert (size (normalizeColumns (ones (2, 3, 4))), [2 3 4]);
+%!test
+%! ## A large value form (from 32768 elements, which Octave before 11 makes
+%! ## with its own zeros) gives the in-place bits and leaves A as it was.
+%! A = 1 + rand (300, 120);
+%! A(7, 3) = -0;
+%! kept = A;  kept(1) = kept(1);
+%! X = A;  X(1) = X(1);
+%! warning ("off", "normalizeColumns:inPlace", "local");
+%! normalizeColumns (X);
+%! B = normalizeColumns (A);
+%! assert (isequal (typecast (B(:), "uint64"), typecast (X(:), "uint64")));
+%! assert (isequal (typecast (A(:), "uint64"), typecast (kept(:), "uint64")));
+%!test
+%! ## The first in-place call after the function is loaded warns, once; the
+%! ## value form does not.
+%! id = "normalizeColumns:inPlace";
+%! state = warning ("query", id);
+%! warning ("on", id);
+%! clear normalizeColumns
+%! lastwarn ("");
+%! B = normalizeColumns ([1 2; 3 4]);
+%! assert (lastwarn (), "");
+%! X = [1 2; 3 4];
+%! normalizeColumns (X);
+%! [~, got] = lastwarn ();
+%! lastwarn ("");
+%! normalizeColumns (X);
+%! again = lastwarn ();
+%! warning (state.state, id);
+%! assert (got, id);
+%! assert (again, "");
 %!error id=normalizeColumns:tooManyOutputs [B, C] = normalizeColumns ([1 2])
 %!error id=normalizeColumns:tooManyInputs normalizeColumns ([1 2], 1)
 %!error id=normalizeColumns:notEnoughInputs normalizeColumns ()

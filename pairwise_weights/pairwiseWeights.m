@@ -126,6 +126,38 @@
 %! assert (R, [2 21 10 33 -1 -1]);
 %! assert (R0, -ones (1, 6));
 %! assert (pairwiseWeights ([2; 3], ones (2), R0, 0), R0);
+%!test
+%! ## A large value form (from 32768 elements, which Octave before 11 makes
+%! ## with its own zeros) gives the in-place bits, tail of R0 included.
+%! v = 0.5 + rand (190, 1);
+%! W = randn (190);
+%! R0 = randn (190 * 190 + 5, 1);
+%! kept = R0;  kept(1) = kept(1);
+%! X = R0;  X(1) = X(1);
+%! warning ("off", "pairwiseWeights:inPlace", "local");
+%! pairwiseWeights (v, W, X, 3);
+%! R = pairwiseWeights (v, W, R0, 3);
+%! assert (isequal (typecast (R, "uint64"), typecast (X, "uint64")));
+%! assert (isequal (typecast (R0, "uint64"), typecast (kept, "uint64")));
+%!test
+%! ## The first in-place call after the function is loaded warns, once; the
+%! ## value form does not.
+%! id = "pairwiseWeights:inPlace";
+%! state = warning ("query", id);
+%! warning ("on", id);
+%! clear pairwiseWeights
+%! lastwarn ("");
+%! R = pairwiseWeights ([2; 3], ones (2), zeros (2), 2);
+%! assert (lastwarn (), "");
+%! R = zeros (2);
+%! pairwiseWeights ([2; 3], ones (2), R, 2);
+%! [~, got] = lastwarn ();
+%! lastwarn ("");
+%! pairwiseWeights ([2; 3], ones (2), R, 2);
+%! again = lastwarn ();
+%! warning (state.state, id);
+%! assert (got, id);
+%! assert (again, "");
 %!error id=pairwiseWeights:tooManyOutputs [R, X] = pairwiseWeights ([2; 3], ones (2), zeros (2), 1)
 %!error id=pairwiseWeights:tooManyInputs pairwiseWeights ([2; 3], ones (2), zeros (2), 1, 1)
 %!error id=pairwiseWeights:notEnoughInputs pairwiseWeights ([2; 3], ones (2), zeros (2))

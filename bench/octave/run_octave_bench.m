@@ -1,14 +1,24 @@
-function run_octave_bench(reps)
+function run_octave_bench(reps, module)
 %RUN_OCTAVE_BENCH  Time each module against the vectorised Octave code a user
-%   would write instead. Every bench_*_cases.m on the path contributes cases;
+%   would write instead. Every bench_*_cases.m on the path contributes cases
+%   (only bench_MODULE_cases.m when MODULE is given, e.g. 'normalizeColumns');
 %   module and peer runs are interleaved, each on freshly prepared inputs made
 %   outside the timer. Prints per case the two medians, their ratio
-%   (peer / module) and, last, the geometric mean of the ratios.
+%   (peer / module) and, last, the geometric mean of the ratios. The in-place
+%   warnings are off for the run: the cases call the in-place forms on
+%   purpose.
   if nargin < 1
     reps = 15;
   end
+  if nargin < 2
+    module = '*';
+  end
+  quiet = {'normalizeColumns:inPlace', 'pairwiseWeights:inPlace'};
+  states = cellfun(@(id) warning('query', id), quiet);
+  restore = onCleanup(@() arrayfun(@(s) warning(s.state, s.identifier), states));
+  cellfun(@(id) warning('off', id), quiet);
   here = fileparts(mfilename('fullpath'));
-  files = dir(fullfile(here, 'bench_*_cases.m'));
+  files = dir(fullfile(here, ['bench_' module '_cases.m']));
   cases = {};
   for k = 1:numel(files)
     [~, name] = fileparts(files(k).name);
@@ -17,7 +27,7 @@ function run_octave_bench(reps)
   if isempty(cases)
     error('mexkit:bench', 'no benchmark cases found in %s', here);
   end
-  printf('%-52s %12s %12s %9s\n', 'case', 'module (ms)', 'peer (ms)', 'ratio');
+  printf('%-70s %12s %12s %9s\n', 'case', 'module (ms)', 'peer (ms)', 'ratio');
   ratios = zeros(1, numel(cases));
   for k = 1:numel(cases)
     c = cases{k};
@@ -33,7 +43,7 @@ function run_octave_bench(reps)
       t0 = tic; c.peer(in); tp(r) = toc(t0);
     end
     ratios(k) = median(tp) / median(tm);
-    printf('%-52s %12.3f %12.3f %9.2f\n', c.name, 1e3 * median(tm), 1e3 * median(tp), ratios(k));
+    printf('%-70s %12.3f %12.3f %9.2f\n', c.name, 1e3 * median(tm), 1e3 * median(tp), ratios(k));
     fflush(stdout);
   end
   printf('geometric mean of peer / module over %d cases: %.2f\n', numel(cases), ...

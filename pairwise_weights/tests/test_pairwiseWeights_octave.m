@@ -99,6 +99,7 @@ cases = {
   'v as R0', randn(6), W6, []
   'no rows: R0 kept', zeros(0, 1), [], [1 -0; NaN 4]
   'row vector v: N = 1', [2 3], 5, [-1 -2]
+  'large (host zeros), R0 N-D with a tail', 0.5 + rand(182, 1), randn(182), randn(3, 11045)
 };
 for c = 1:size(cases, 1)
   for mode = {1, 2, 3, 4, 4.9, 0, 5, -1, 0.5, NaN, Inf, -Inf, 2^32 + 1}
