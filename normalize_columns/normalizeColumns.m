@@ -25,6 +25,13 @@
 %   element times sum. A single row becomes 1, except that 0, Inf, -Inf and
 %   NaN become NaN.
 %
+%   Where two NaNs meet, the left operand's NaN is kept, sign and payload, on
+%   every platform: a column's sum keeps the column's first NaN (in row
+%   order), and each quotient A(i, j) / sum keeps A(i, j)'s own NaN. Octave's
+%   own scalar a + b keeps b's NaN ((-NaN) + NaN is a NaN with the sign bit
+%   clear), so a loop written in Octave can differ in a NaN's sign or payload
+%   there.
+%
 %   Input:
 %     A  real, full double array, M x N, fewer than 2^31 elements. An N-D
 %        array is accepted: its columns are its runs of M = size(A, 1)

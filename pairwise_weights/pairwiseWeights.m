@@ -22,6 +22,11 @@
 %   negative values and non-finite values give the IEEE results (in mode 3
 %   a zero quotient gives Inf, a negative one NaN, 0/0 NaN). Any other mode
 %   value (0, 5, -1, 0.5, NaN, Inf, ...) writes nothing and is no error.
+%   Where two NaNs meet, the left operand's NaN is kept, sign and payload, on
+%   every platform: v(r) - v(c) and v(r) / v(c) keep v(r)'s NaN (which myabs
+%   then negates), and the product or quotient of W(r, c) keeps W(r, c)'s
+%   NaN when W(r, c) is one. Octave's own scalar a * b keeps b's NaN, so a
+%   loop written in Octave can differ in a NaN's sign or payload there.
 %   Mode 3 takes log from the platform's C library, so its last bit can
 %   differ between platforms: glibc's log gives the same bits on Linux arm64
 %   as on x86-64 processors with FMA, but another variant, on x86-64
