@@ -23,6 +23,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "mex_api.h"
 #if defined(MEXKIT_HOST_OCTAVE)
 #include <octave/version.h>
@@ -252,9 +254,10 @@ inline mxArray* createSameShape(const mxArray* source) {
 // it with the id "<module>:inPlace", which warning('off', id) silences. It is
 // raised after the argument checks and before anything is written, so a user
 // who turns it into an error gets the argument back unchanged.
-inline void warnInPlaceOnce(bool& shown, const char* module, const char* message) {
-    if (shown) return;
-    shown = true;
+// shown is atomic because a host may run gateways on several threads at once
+// (the Python package, the stand-in's tests): the warning still comes once.
+inline void warnInPlaceOnce(std::atomic<bool>& shown, const char* module, const char* message) {
+    if (shown.exchange(true, std::memory_order_relaxed)) return;
     char id[96];
     snprintf(id, sizeof id, "%s:inPlace", module);
     mexWarnMsgIdAndTxt(id, "%s", message);

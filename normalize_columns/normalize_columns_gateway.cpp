@@ -13,6 +13,8 @@
 // the quotients go into B.
 #include <stdint.h>
 
+#include <atomic>
+
 #include "gateway_checks.h"
 #include "mex_api.h"
 #include "normalize_columns.h"
@@ -23,7 +25,7 @@ const char* const kModule = "normalizeColumns";
 
 // Whether this load of the plug-in has shown the in-place warning: the one
 // value kept from one call to the next.
-bool g_inPlaceWarned = false;
+std::atomic<bool> g_inPlaceWarned{false};
 }  // namespace
 
 MEXKIT_GATEWAY {

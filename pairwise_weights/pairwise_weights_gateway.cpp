@@ -17,6 +17,8 @@
 // or the caller's R in place), mxGetPr(mode); with one result, the elements
 // of R0 that the weights do not write are copied into R; then the weights.
 #include <stdint.h>
+
+#include <atomic>
 #include <string.h>
 
 #include "gateway_checks.h"
@@ -33,7 +35,7 @@ constexpr size_t kMaxOrder = 46340;
 
 // Whether this load of the plug-in has shown the in-place warning: the one
 // value kept from one call to the next.
-bool g_inPlaceWarned = false;
+std::atomic<bool> g_inPlaceWarned{false};
 }  // namespace
 
 MEXKIT_GATEWAY {
