@@ -1,7 +1,8 @@
 function run_octave_bench(reps, module)
 %RUN_OCTAVE_BENCH  Time each module against the vectorised Octave code a user
-%   would write instead. Every bench_*_cases.m on the path contributes cases
-%   (only bench_MODULE_cases.m when MODULE is given, e.g. 'normalizeColumns');
+%   would write instead. Every module of modules.txt contributes its cases,
+%   <folder>/bench/bench_<name>_cases.m (only MODULE's when it is given, e.g.
+%   'normalizeColumns');
 %   module and peer runs are interleaved, each on freshly prepared inputs made
 %   outside the timer. Prints per case the two medians, their ratio
 %   (peer / module) and, last, the geometric mean of the ratios. The in-place
@@ -18,14 +19,25 @@ function run_octave_bench(reps, module)
   restore = onCleanup(@() arrayfun(@(s) warning(s.state, s.identifier), states));
   cellfun(@(id) warning('off', id), quiet);
   here = fileparts(mfilename('fullpath'));
-  files = dir(fullfile(here, ['bench_' module '_cases.m']));
-  cases = {};
-  for k = 1:numel(files)
-    [~, name] = fileparts(files(k).name);
-    cases = [cases, feval(name)];
+  root = fileparts(fileparts(here));
+  addpath(fullfile(root, 'tests'));
+  [names, folders] = module_list();
+  if ~strcmp(module, '*')
+    keep = strcmp(names, module);
+    if ~any(keep)
+      error('mexkit:bench', 'no module %s in modules.txt', module);
+    end
+    names = names(keep);
+    folders = folders(keep);
   end
-  if isempty(cases)
-    error('mexkit:bench', 'no benchmark cases found in %s', here);
+  cases = {};
+  for k = 1:numel(names)
+    file = fullfile(root, folders{k}, 'bench', ['bench_' names{k} '_cases.m']);
+    if ~exist(file, 'file')
+      error('mexkit:bench', 'module %s has no benchmark cases (%s)', names{k}, file);
+    end
+    addpath(fileparts(file));
+    cases = [cases, feval(['bench_' names{k} '_cases'])];
   end
   printf('%-70s %12s %12s %9s\n', 'case', 'module (ms)', 'peer (ms)', 'ratio');
   ratios = zeros(1, numel(cases));
