@@ -24,10 +24,9 @@ end
 function testTask(~)
 % Run the script-based tests of tests/matlab against the modules in toolbox/.
   root = fileparts(mfilename('fullpath'));
-  addpath(fullfile(root, 'toolbox'), fullfile(root, 'tests', 'matlab'), fullfile(root, 'example'), ...
-          fullfile(root, 'tests'));
+  addpath(fullfile(root, 'toolbox'), fullfile(root, 'tests', 'matlab'), fullfile(root, 'example'));
   % The modules' loop references (<folder>/ref<Name>.m), after the plug-ins.
-  [~, folders] = module_list();
+  [~, folders] = mexkit.moduleList();
   for k = 1:numel(folders)
     addpath(fullfile(root, folders{k}), '-end');
   end

@@ -12,9 +12,13 @@ renames its entry point mexFunction to mexkit_py_<functionName>; the other
                                              (one per line)
     python3 mexkit_build.py --include-dirs   print the include folders
     python3 mexkit_build.py --flags          print the compile flags
+    python3 mexkit_build.py --modules [FILE] print the modules of modules.txt
+                                             (or FILE), "functionName folder"
+                                             a line, or "error: ..." and fail
 """
 import argparse
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,24 +41,53 @@ def flags(root=ROOT):
     return found["gnu_std"] + found["gnu_exact"] + ["-Wall", "-Wextra"]
 
 
+def read_modules(path):
+    """[(functionName, folder)] of a modules.txt file, in its order. The Python
+    reader of the file (its grammar: the file's header); the same answers as
+    cmake/ModuleList.cmake, +mexkit/moduleList.m and mexkit_modules in
+    scripts/lib.sh. A malformed file raises SystemExit with the message."""
+    with open(path, encoding="utf-8", newline="") as f:
+        text = f.read()
+    found = []
+    name_line = {}
+    dir_line = {}
+    for number, line in enumerate(text.split("\n"), 1):
+        if line.endswith("\r"):
+            line = line[:-1]
+        line = line.split("#", 1)[0].strip(" \t")
+        if not line:
+            continue
+        fields = re.split(r"[ \t]+", line)
+        if len(fields) != 2:
+            raise SystemExit("%s:%d: expected 'functionName folder', got '%s'" % (path, number, line))
+        name, folder = fields
+        if not re.fullmatch(r"[A-Za-z][A-Za-z0-9_]*", name):
+            raise SystemExit("%s:%d: '%s' is not a function name (a letter, then letters, "
+                             "digits or underscores)" % (path, number, name))
+        if not re.fullmatch(r"[a-z][a-z0-9_]*", folder):
+            raise SystemExit("%s:%d: '%s' is not a folder name (a lower-case letter, then "
+                             "lower-case letters, digits or underscores)" % (path, number, folder))
+        if name in name_line:
+            raise SystemExit("%s:%d: module %s is listed twice (first on line %d)"
+                             % (path, number, name, name_line[name]))
+        if folder in dir_line:
+            raise SystemExit("%s:%d: folder %s is listed twice (first on line %d)"
+                             % (path, number, folder, dir_line[folder]))
+        name_line[name] = number
+        dir_line[folder] = number
+        found.append((name, folder))
+    if not found:
+        raise SystemExit("%s: lists no module" % path)
+    return found
+
+
 def modules(root=ROOT):
     """[(functionName, folder)] in the order of the module list."""
     path = os.path.join(root, "modules.txt")
     if not os.path.exists(path):
         raise SystemExit("%s not found: mexkit is built from a checkout of the repository "
                          "(python/ beside modules.txt, host/ and the module folders)" % path)
-    found = []
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.split("#", 1)[0].strip()
-            if not line:
-                continue
-            parts = line.split()
-            if len(parts) != 2:
-                raise SystemExit("%s:%d: expected 'functionName folder', got %r"
-                                 % (path, number, line))
-            found.append((parts[0], parts[1]))
-    return found
+    return read_modules(path)
 
 
 def _module_sources(root, folder):
@@ -131,8 +164,16 @@ def main(argv=None):
     group.add_argument("--include-dirs", action="store_true", help="print the include folders")
     group.add_argument("--flags", action="store_true", help="print the compile flags")
     group.add_argument("--version", action="store_true", help="print the project's version")
+    group.add_argument("--modules", metavar="FILE", nargs="?", const=os.path.join(ROOT, "modules.txt"),
+                       help="print the modules of FILE (default: the checkout's modules.txt)")
     args = parser.parse_args(argv)
-    if args.generate:
+    if args.modules:
+        try:
+            lines = ["%s %s" % m for m in read_modules(args.modules)]
+        except SystemExit as e:
+            sys.stderr.write("error: %s\n" % e.code)
+            sys.exit(1)
+    elif args.generate:
         lines = generate(args.generate)
     elif args.include_dirs:
         lines = include_dirs()

@@ -4,7 +4,7 @@ here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, 'matlab'));
 addpath(fullfile(here, '..', 'example'));
 % The modules' loop references (<folder>/ref<Name>.m), after the plug-ins.
-[~, folders] = module_list();
+[~, folders] = mexkit.moduleList();
 for k = 1:numel(folders)
   addpath(fullfile(here, '..', folders{k}), '-end');
 end

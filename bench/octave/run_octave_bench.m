@@ -10,8 +10,8 @@ function run_octave_bench(reps)
   end
   here = fileparts(mfilename('fullpath'));
   root = fileparts(fileparts(here));
-  addpath(fullfile(root, 'tests'));
-  [names, folders] = module_list();
+  addpath(root);
+  [names, folders] = mexkit.moduleList();
   cases = {};
   for k = 1:numel(names)
     file = fullfile(root, folders{k}, 'bench', ['bench_' names{k} '_cases.m']);

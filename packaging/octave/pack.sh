@@ -67,6 +67,10 @@ while read -r name dir extra; do
   [ -n "$dir" ] && [ -z "$extra" ] || die "modules.txt: '$name $dir $extra' is not 'functionName folder'"
   [ -d "$src/$dir" ] || die "module $name: no folder $src/$dir"
   [ -f "$src/$dir/$name.m" ] || die "module $name has no help file $dir/$name.m"
+  # Every .cpp of the folder is the module's (the Makefile's rule); the one
+  # *_gateway.cpp is the gateway.
+  gateways=$(find "$src/$dir" -maxdepth 1 -name '*_gateway.cpp' | wc -l)
+  [ "$gateways" -eq 1 ] || die "module $name: expected one *_gateway.cpp in $dir/, found $gateways"
   modules+=("$name")
   mkdir -p "$pkg/src/$dir"
   cp "$src/$dir"/*.cpp "$src/$dir"/*.h "$pkg/src/$dir/"
