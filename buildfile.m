@@ -1,6 +1,6 @@
 function plan = buildfile
 %BUILDFILE  The tasks of MATLAB's build tool for mexkit (R2022b and later).
-%   buildtool mex      compiles the six modules into toolbox/ (build_modules)
+%   buildtool mex      compiles the modules into toolbox/ (build_modules)
 %   buildtool test     runs tests/matlab against toolbox/ (after mex) and
 %                      writes JUnit XML to test-results/matlab/results.xml
 %   buildtool package  writes dist/mexkit-<version>.mltbx from toolbox/
@@ -14,7 +14,7 @@ function plan = buildfile
 end
 
 function mexTask(~)
-% Compile the six modules into toolbox/ with the compiler mex is set up with.
+% Compile the modules of modules.txt into toolbox/ with the compiler mex is set up with.
   root = fileparts(mfilename('fullpath'));
   if ~build_modules(fullfile(root, 'toolbox'))
     error('buildfile:mexFailed', 'build_modules did not build every module; see its messages above.');
@@ -67,9 +67,9 @@ function packageTask(~)
   opts.ToolboxName = 'mexkit';
   opts.ToolboxVersion = number;
   opts.Summary = 'Fast, exact numeric modules: pyramid reduction, local maxima, weights.';
-  opts.Description = ['Six MEX modules in C++17: pyramidReduce, packMapStack, ' ...
-                      'localMaximaStats, normalizeColumns, pairwiseWeights and ' ...
-                      'spreadAccumulate, exact to the bit.'];
+  names = mexkit.moduleList();
+  opts.Description = sprintf('%d MEX modules in C++17: %s and %s, exact to the bit.', ...
+                             numel(names), strjoin(names(1:end - 1), ', '), names{end});
   opts.MinimumMatlabRelease = 'R2022b';
   opts.SupportedPlatforms.Win64 = strcmp(mexext, 'mexw64');
   opts.SupportedPlatforms.Glnxa64 = strcmp(mexext, 'mexa64');

@@ -81,13 +81,20 @@ def read_modules(path):
     return found
 
 
-def modules(root=ROOT):
-    """[(functionName, folder)] in the order of the module list."""
+def modules(root=ROOT, only=None):
+    """[(functionName, folder)] in the order of the module list; with only (a
+    list of function names), those modules alone."""
     path = os.path.join(root, "modules.txt")
     if not os.path.exists(path):
         raise SystemExit("%s not found: mexkit is built from a checkout of the repository "
                          "(python/ beside modules.txt, host/ and the module folders)" % path)
-    return read_modules(path)
+    found = read_modules(path)
+    if only is not None:
+        unknown = sorted(set(only) - {name for name, _ in found})
+        if unknown:
+            raise SystemExit("%s lists no module %s" % (path, ", ".join(unknown)))
+        found = [m for m in found if m[0] in only]
+    return found
 
 
 def _module_sources(root, folder):
@@ -103,10 +110,10 @@ def _module_sources(root, folder):
     return os.path.join(directory, gateways[0]), cores
 
 
-def include_dirs(root=ROOT):
+def include_dirs(root=ROOT, only=None):
     return ([os.path.join(root, "host", "common"), os.path.join(root, "host", "gateway"),
              os.path.join(HERE, "src")]
-            + [os.path.join(root, folder) for _, folder in modules(root)])
+            + [os.path.join(root, folder) for _, folder in modules(root, only)])
 
 
 def _write_if_changed(path, text):
@@ -118,7 +125,7 @@ def _write_if_changed(path, text):
         f.write(text)
 
 
-def generate(outdir, root=ROOT):
+def generate(outdir, root=ROOT, only=None):
     """Writes the renaming sources and mexkit_modules.inc into outdir (which
     then belongs on the include path); returns every source to compile."""
     os.makedirs(outdir, exist_ok=True)
@@ -126,7 +133,7 @@ def generate(outdir, root=ROOT):
                os.path.join(HERE, "src", "python_host.cpp"),
                os.path.join(root, "host", "common", "paths.cpp")]
     entries = []
-    for name, folder in modules(root):
+    for name, folder in modules(root, only):
         gateway, cores = _module_sources(root, folder)
         wrapper = os.path.join(outdir, name + "_gateway_py.cpp")
         _write_if_changed(wrapper,
@@ -166,7 +173,10 @@ def main(argv=None):
     group.add_argument("--version", action="store_true", help="print the project's version")
     group.add_argument("--modules", metavar="FILE", nargs="?", const=os.path.join(ROOT, "modules.txt"),
                        help="print the modules of FILE (default: the checkout's modules.txt)")
+    parser.add_argument("--only", metavar="NAME,...",
+                        help="with --generate or --include-dirs: these modules alone")
     args = parser.parse_args(argv)
+    only = args.only.split(",") if args.only else None
     if args.modules:
         try:
             lines = ["%s %s" % m for m in read_modules(args.modules)]
@@ -174,9 +184,9 @@ def main(argv=None):
             sys.stderr.write("error: %s\n" % e.code)
             sys.exit(1)
     elif args.generate:
-        lines = generate(args.generate)
+        lines = generate(args.generate, only=only)
     elif args.include_dirs:
-        lines = include_dirs()
+        lines = include_dirs(only=only)
     elif args.flags:
         lines = flags()
     else:

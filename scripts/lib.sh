@@ -25,6 +25,9 @@
 #   mexkit_module_folder NAME
 #                         prints the folder of module NAME; fails, with a
 #                         message, when modules.txt does not list it
+#   mexkit_english_list   prints the lines of its input as one English
+#                         list: "a, b and c"
+#   mexkit_count_word N   prints N as a word ("six"), or as digits above twelve
 #   mexkit_octave [-p DIR]... CODE
 #                         runs CODE in a fresh octave-cli (MEXKIT_OCTAVE_CLI
 #                         when set) without a user's start-up files and
@@ -147,6 +150,16 @@ mexkit_module_folder() {
   done < <(mexkit_modules)
   echo "modules.txt lists no module named '$1'" >&2
   return 1
+}
+
+mexkit_english_list() {
+  awk '{ n[NR] = $0 } END {
+    for (i = 1; i <= NR; i++) printf "%s%s", n[i], (i == NR ? "\n" : (i == NR - 1 ? " and " : ", ")) }'
+}
+
+mexkit_count_word() {
+  local words=(zero one two three four five six seven eight nine ten eleven twelve)
+  if [ "$1" -le 12 ] 2>/dev/null; then echo "${words[$1]}"; else echo "$1"; fi
 }
 
 mexkit_octave_error_line="octave-cli exited 0 but printed a line starting 'error:'"

@@ -1,10 +1,11 @@
-function run_octave_bench(reps)
+function run_octave_bench(reps, only)
 %RUN_OCTAVE_BENCH  Time each module against the vectorised Octave code a user
 %   would write instead. Every module of modules.txt contributes its cases,
-%   <folder>/bench/bench_<name>_cases.m;
-%   module and peer runs are interleaved, each on freshly prepared inputs made
-%   outside the timer. Prints per case the two medians, their ratio
-%   (peer / module) and, last, the geometric mean of the ratios.
+%   <folder>/bench/bench_<name>_cases.m; module and peer runs are
+%   interleaved, each on freshly prepared inputs made outside the timer.
+%   Prints per case the two medians, their ratio (peer / module) and, last,
+%   the geometric mean of the ratios. RUN_OCTAVE_BENCH(REPS, NAMES) times
+%   the modules NAMES (a cell array of function names) alone.
   if nargin < 1
     reps = 15;
   end
@@ -12,6 +13,15 @@ function run_octave_bench(reps)
   root = fileparts(fileparts(here));
   addpath(root);
   [names, folders] = mexkit.moduleList();
+  if nargin >= 2
+    unknown = setdiff(only, names);
+    if ~isempty(unknown)
+      error('mexkit:bench', '%s is not a module of modules.txt', unknown{1});
+    end
+    keep = ismember(names, only);
+    names = names(keep);
+    folders = folders(keep);
+  end
   cases = {};
   for k = 1:numel(names)
     file = fullfile(root, folders{k}, 'bench', ['bench_' names{k} '_cases.m']);
