@@ -3,7 +3,9 @@
 // row after row. Portable and AVX2 kernels side by side.
 #include "local_maxima_private.h"
 
-namespace local_maxima_fast {
+namespace mexkit::local_maxima_stats {
+
+namespace fast {
 
 namespace {
 
@@ -244,4 +246,6 @@ MEXKIT_NOINLINE bool addListBand(const double* data, double threshold, int32_t c
     return true;
 }
 
-}  // namespace local_maxima_fast
+}  // namespace fast
+
+}  // namespace mexkit::local_maxima_stats

@@ -3,7 +3,9 @@
 // row by row. Portable and AVX2 kernels side by side.
 #include "local_maxima_private.h"
 
-namespace local_maxima_fast {
+namespace mexkit::local_maxima_stats {
+
+namespace fast {
 
 namespace {
 
@@ -156,4 +158,6 @@ MEXKIT_NOINLINE void addMaskRows(const double* data, double threshold, int32_t c
     }
 }
 
-}  // namespace local_maxima_fast
+}  // namespace fast
+
+}  // namespace mexkit::local_maxima_stats

@@ -17,7 +17,9 @@
 #include <immintrin.h>
 #endif
 
-namespace local_maxima_fast {
+namespace mexkit::local_maxima_stats {
+
+namespace fast {
 
 // Runs kernelAvx2(band) on the AVX2 path (only ever so where the AVX2
 // kernels are compiled in and the processor has AVX2), kernelPortable(band)
@@ -109,6 +111,8 @@ MEXKIT_NOINLINE void addMaskRows(const double* data, double threshold, int32_t c
                                  int32_t maskWords, mexkit::Path path, double* sum,
                                  int32_t* count);
 
-}  // namespace local_maxima_fast
+}  // namespace fast
+
+}  // namespace mexkit::local_maxima_stats
 
 #endif

@@ -4,7 +4,9 @@
 // side.
 #include "local_maxima_private.h"
 
-namespace local_maxima_fast {
+namespace mexkit::local_maxima_stats {
+
+namespace fast {
 
 namespace {
 
@@ -215,4 +217,6 @@ MEXKIT_NOINLINE bool addSparseBand(const double* data, double threshold, int32_t
     return true;
 }
 
-}  // namespace local_maxima_fast
+}  // namespace fast
+
+}  // namespace mexkit::local_maxima_stats

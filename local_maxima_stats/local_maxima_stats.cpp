@@ -3,6 +3,8 @@
 // local_maxima_lists.cpp, local_maxima_mask.cpp), and the tables of paths.
 #include "local_maxima_private.h"
 
+namespace mexkit::local_maxima_stats {
+
 double getVal(const double* data, int32_t column, int32_t row, int32_t columns, int32_t rows) {
     (void)columns;
     // Formed in pointer-sized arithmetic: the same position as 32-bit
@@ -10,7 +12,7 @@ double getVal(const double* data, int32_t column, int32_t row, int32_t columns, 
     return data[static_cast<ptrdiff_t>(column) * rows + row];
 }
 
-namespace local_maxima_reference {
+namespace reference {
 
 void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
                     int32_t columns, int32_t rows) {
@@ -32,9 +34,9 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
     }
 }
 
-}  // namespace local_maxima_reference
+}  // namespace reference
 
-namespace local_maxima_fast {
+namespace fast {
 
 namespace {
 
@@ -179,7 +181,7 @@ void scanAvx2(const double* data, double threshold, int32_t* count, double* sum,
 // The reference takes no tuning.
 void referenceTuned(const double* data, double threshold, int32_t* count, double* sum,
                     int32_t columns, int32_t rows, const Tuning&) {
-    local_maxima_reference::getLocalMaxima(data, threshold, count, sum, columns, rows);
+    reference::getLocalMaxima(data, threshold, count, sum, columns, rows);
 }
 
 }  // namespace
@@ -187,30 +189,32 @@ void referenceTuned(const double* data, double threshold, int32_t* count, double
 extern const mexkit::PathTable<TunedScanFn> getLocalMaximaTunedPaths = {
     {referenceTuned, scanPortable, MEXKIT_AVX2_ENTRY(scanAvx2)}};
 
-}  // namespace local_maxima_fast
+}  // namespace fast
 
 namespace {
 
 void fastPortable(const double* data, double threshold, int32_t* count, double* sum,
                   int32_t columns, int32_t rows) {
-    local_maxima_fast::scanPortable(data, threshold, count, sum, columns, rows,
-                                    local_maxima_fast::kTuning);
+    fast::scanPortable(data, threshold, count, sum, columns, rows,
+                                    fast::kTuning);
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
 void fastAvx2(const double* data, double threshold, int32_t* count, double* sum,
               int32_t columns, int32_t rows) {
-    local_maxima_fast::scanAvx2(data, threshold, count, sum, columns, rows,
-                                local_maxima_fast::kTuning);
+    fast::scanAvx2(data, threshold, count, sum, columns, rows,
+                                fast::kTuning);
 }
 #endif
 
 }  // namespace
 
 extern const mexkit::PathTable<ScanFn> getLocalMaximaPaths = {
-    {local_maxima_reference::getLocalMaxima, fastPortable, MEXKIT_AVX2_ENTRY(fastAvx2)}};
+    {reference::getLocalMaxima, fastPortable, MEXKIT_AVX2_ENTRY(fastAvx2)}};
 
 void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
                     int32_t columns, int32_t rows) {
     getLocalMaximaPaths.bestFunction()(data, threshold, count, sum, columns, rows);
 }
+
+}  // namespace mexkit::local_maxima_stats

@@ -14,6 +14,8 @@
 
 #include "paths.h"
 
+namespace mexkit::local_maxima_stats {
+
 // The element at column * rows + row. The number of columns is not read.
 double getVal(const double* data, int32_t column, int32_t row, int32_t columns, int32_t rows);
 
@@ -27,10 +29,10 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
 
 // The literal loop that defines the results: rows outer, columns inner, each
 // element fetched through getVal.
-namespace local_maxima_reference {
+namespace reference {
 void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
                     int32_t columns, int32_t rows);
-}  // namespace local_maxima_reference
+}  // namespace reference
 
 // The fast evaluation order. The interior is taken in bands of whole rows,
 // and each band is read down its columns (unit stride), so that the order of
@@ -63,7 +65,7 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
 // Each path's buffer lives in the frame of the function that uses it, one at
 // a time, 128 KiB at most. Every way, the sum sees the maxima in the same
 // order as the reference loop, so every path gives the same bits.
-namespace local_maxima_fast {
+namespace fast {
 
 // The tuning of the fast order, in one place. The four members are the sizes
 // a call may lower (tests use small values to reach band, chunk and list
@@ -113,12 +115,14 @@ using TunedScanFn = void (*)(const double* data, double threshold, int32_t* coun
                              int32_t columns, int32_t rows, const Tuning& tuning);
 extern const mexkit::PathTable<TunedScanFn> getLocalMaximaTunedPaths;
 
-}  // namespace local_maxima_fast
+}  // namespace fast
 
 // Every path of getLocalMaxima: the reference, and the fast order (with
-// local_maxima_fast::kTuning) with portable and with AVX2 kernels.
+// fast::kTuning) with portable and with AVX2 kernels.
 using ScanFn = void (*)(const double* data, double threshold, int32_t* count, double* sum,
                         int32_t columns, int32_t rows);
 extern const mexkit::PathTable<ScanFn> getLocalMaximaPaths;
+
+}  // namespace mexkit::local_maxima_stats
 
 #endif

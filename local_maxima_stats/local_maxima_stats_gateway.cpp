@@ -15,6 +15,8 @@
 #include "mex_api.h"
 #include "trunc.h"
 
+using namespace mexkit::local_maxima_stats;
+
 namespace {
 const char* const kModule = "localMaximaStats";
 }

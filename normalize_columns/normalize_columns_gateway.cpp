@@ -17,6 +17,8 @@
 #include "normalize_columns.h"
 #include "trunc.h"
 
+using namespace mexkit::normalize_columns;
+
 namespace {
 const char* const kModule = "normalizeColumns";
 }

@@ -22,6 +22,8 @@
 #include "pairwise_weights.h"
 #include "trunc.h"
 
+using namespace mexkit::pairwise_weights;
+
 namespace {
 const char* const kModule = "pairwiseWeights";
 

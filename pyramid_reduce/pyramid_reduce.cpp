@@ -10,9 +10,11 @@
 #include <immintrin.h>
 #endif
 
-namespace pyramid_reference {
+namespace mexkit::pyramid_reduce {
 
-using namespace pyramid_kernels;
+namespace reference {
+
+using namespace kernels;
 
 void double2float(const double* source, float* destination, int32_t count) {
     for (int32_t i = 0; i < count; ++i) destination[i] = static_cast<float>(source[i]);
@@ -82,11 +84,11 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
     float2double(reduced, output, (rows / 2) * (columns / 2));
 }
 
-}  // namespace pyramid_reference
+}  // namespace reference
 
 namespace {
 
-using namespace pyramid_kernels;
+using namespace kernels;
 
 // The kernel that gives one output of a line; the x pass applies it to a
 // whole output column at once.
@@ -250,8 +252,8 @@ void xColumnPortable(Kernel kind, const float* const* c, float* out, ptrdiff_t r
 // (in0 into ring0, in1 into ring1), none of which the kernel reads.
 void xColumnAheadPortable(Kernel kind, const float* const* c, float* out, ptrdiff_t rows,
                           const double* in0, float* ring0, const double* in1, float* ring1) {
-    pyramid_reference::double2float(in0, ring0, static_cast<int32_t>(rows));
-    pyramid_reference::double2float(in1, ring1, static_cast<int32_t>(rows));
+    reference::double2float(in0, ring0, static_cast<int32_t>(rows));
+    reference::double2float(in1, ring1, static_cast<int32_t>(rows));
     xColumnScalar(kind, c, out, 0, rows);
 }
 
@@ -352,9 +354,9 @@ struct ColumnOps {
     void (*toDouble)(const float*, double*, int32_t);
 };
 
-const ColumnOps kPortableOps = {pyramid_reference::double2float, xColumnPortable,
+const ColumnOps kPortableOps = {reference::double2float, xColumnPortable,
                                 xColumnAheadPortable, yLinePortable,
-                                pyramid_reference::float2double};
+                                reference::float2double};
 
 #if MEXKIT_HAVE_AVX2_PATH
 const ColumnOps kAvx2Ops = {double2floatAvx2, xColumnAvx2, xColumnAheadAvx2, yLineAvx2,
@@ -460,7 +462,7 @@ void lowPass6yDecYAvx2(const float* source, float* destination, int32_t columns,
 void reduceArrayAvx2(const double* input, int32_t rows, int32_t columns, float* single,
                      float* half, float* reduced, double* output) {
     if (rows < 2 || columns < 8) {
-        pyramid_reference::reduceArray(input, rows, columns, single, half, reduced, output);
+        reference::reduceArray(input, rows, columns, single, half, reduced, output);
         return;
     }
     reduceBlocked(kAvx2Ops, input, rows, columns, single, half, reduced, output);
@@ -470,7 +472,7 @@ void reduceArrayAvx2(const double* input, int32_t rows, int32_t columns, float* 
 void reduceArrayPortable(const double* input, int32_t rows, int32_t columns, float* single,
                          float* half, float* reduced, double* output) {
     if (rows < 2 || columns < 8) {
-        pyramid_reference::reduceArray(input, rows, columns, single, half, reduced, output);
+        reference::reduceArray(input, rows, columns, single, half, reduced, output);
         return;
     }
     reduceBlocked(kPortableOps, input, rows, columns, single, half, reduced, output);
@@ -479,15 +481,15 @@ void reduceArrayPortable(const double* input, int32_t rows, int32_t columns, flo
 }  // namespace
 
 extern const mexkit::PathTable<ToSingleFn> double2floatPaths = {
-    {pyramid_reference::double2float, nullptr, MEXKIT_AVX2_ENTRY(double2floatAvx2)}};
+    {reference::double2float, nullptr, MEXKIT_AVX2_ENTRY(double2floatAvx2)}};
 extern const mexkit::PathTable<ToDoubleFn> float2doublePaths = {
-    {pyramid_reference::float2double, nullptr, MEXKIT_AVX2_ENTRY(float2doubleAvx2)}};
+    {reference::float2double, nullptr, MEXKIT_AVX2_ENTRY(float2doubleAvx2)}};
 extern const mexkit::PathTable<PassFn> lowPass6xDecXPaths = {
-    {pyramid_reference::lowPass6xDecX, nullptr, MEXKIT_AVX2_ENTRY(lowPass6xDecXAvx2)}};
+    {reference::lowPass6xDecX, nullptr, MEXKIT_AVX2_ENTRY(lowPass6xDecXAvx2)}};
 extern const mexkit::PathTable<PassFn> lowPass6yDecYPaths = {
-    {pyramid_reference::lowPass6yDecY, nullptr, MEXKIT_AVX2_ENTRY(lowPass6yDecYAvx2)}};
+    {reference::lowPass6yDecY, nullptr, MEXKIT_AVX2_ENTRY(lowPass6yDecYAvx2)}};
 extern const mexkit::PathTable<ReduceFn> reduceArrayPaths = {
-    {pyramid_reference::reduceArray, reduceArrayPortable, MEXKIT_AVX2_ENTRY(reduceArrayAvx2)}};
+    {reference::reduceArray, reduceArrayPortable, MEXKIT_AVX2_ENTRY(reduceArrayAvx2)}};
 
 void double2float(const double* source, float* destination, int32_t count) {
     double2floatPaths.bestFunction()(source, destination, count);
@@ -509,3 +511,5 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
                  float* reduced, double* output) {
     reduceArrayPaths.bestFunction()(input, rows, columns, single, half, reduced, output);
 }
+
+}  // namespace mexkit::pyramid_reduce

@@ -11,6 +11,8 @@
 
 #include "paths.h"
 
+namespace mexkit::pyramid_reduce {
+
 // destination[i] = source[i] rounded to single precision (nearest-even).
 void double2float(const double* source, float* destination, int32_t count);
 // destination[i] = source[i] widened exactly to double.
@@ -35,7 +37,7 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
 
 // The literal scalar loops that define the results; the functions above give
 // the same bits and may take a faster path.
-namespace pyramid_reference {
+namespace reference {
 void double2float(const double* source, float* destination, int32_t count);
 void float2double(const float* source, double* destination, int32_t count);
 void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows);
@@ -43,7 +45,7 @@ void lowPass6yDecY(const float* source, float* destination, int32_t columns, int
 // The four steps above in turn, each over the whole array.
 void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
                  float* reduced, double* output);
-}  // namespace pyramid_reference
+}  // namespace reference
 
 // Every path of each entry above. reduceArray: portable is the blocked
 // order with the scalar kernels, AVX2 the blocked order with the vector
@@ -60,5 +62,7 @@ extern const mexkit::PathTable<ToDoubleFn> float2doublePaths;
 extern const mexkit::PathTable<PassFn> lowPass6xDecXPaths;
 extern const mexkit::PathTable<PassFn> lowPass6yDecYPaths;
 extern const mexkit::PathTable<ReduceFn> reduceArrayPaths;
+
+}  // namespace mexkit::pyramid_reduce
 
 #endif

@@ -36,6 +36,8 @@
 #include <immintrin.h>
 #endif
 
+using namespace mexkit::local_maxima_stats;
+
 namespace {
 
 using Scan = void (*)(const double*, double, int32_t*, double*, int32_t, int32_t);
@@ -174,7 +176,7 @@ void countPass(benchmark::State& state, const Input& in) {
     }
     int32_t expected = 0;
     double sum = 0.0;
-    local_maxima_reference::getLocalMaxima(a.data(), t, &expected, &sum, in.columns, in.rows);
+    reference::getLocalMaxima(a.data(), t, &expected, &sum, in.columns, in.rows);
     if (count != expected) state.SkipWithError("count-only pass disagrees with the scan");
     state.counters["maxima"] = count;
     mexkit_bench::setBytes(state, static_cast<double>(a.size()) * sizeof(double));
@@ -192,7 +194,7 @@ void registerCase(const Input& in) {
         const char* name;
         Scan run;
     } paths[] = {
-        {"/reference", local_maxima_reference::getLocalMaxima},
+        {"/reference", reference::getLocalMaxima},
         {"/fast", getLocalMaxima},
         {"/fast-portable", portable},
     };

@@ -23,6 +23,8 @@
 #if defined(MEXKIT_BENCH_HAVE_OPENCV) && __has_include(<opencv2/imgproc.hpp>)
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+
+using namespace mexkit::pyramid_reduce;
 #define MEXKIT_BENCH_PYRDOWN 1
 #else
 #define MEXKIT_BENCH_PYRDOWN 0
@@ -64,7 +66,7 @@ void reduce(benchmark::State& state, int32_t rows, int32_t columns, bool picture
     std::vector<double> output(reduced.size());
     for (auto _ : state) {
         if (kind == 0) {
-            pyramid_reference::reduceArray(input.data(), rows, columns, single.data(),
+            reference::reduceArray(input.data(), rows, columns, single.data(),
                                            half.data(), reduced.data(), output.data());
         } else if (kind == 1) {
             reduceArray(input.data(), rows, columns, single.data(), half.data(), reduced.data(),

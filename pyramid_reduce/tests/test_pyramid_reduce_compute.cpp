@@ -11,6 +11,8 @@
 #include "pyramid_reduce.h"
 #include "test_support.h"
 
+using namespace mexkit::pyramid_reduce;
+
 using mexkit::Path;
 using mexkit_test::onEveryPath;
 using mexkit_test::sameBits;
@@ -57,7 +59,7 @@ std::vector<float> singles(const std::vector<double>& values) {
     return out;
 }
 
-TEST(ReduceFilter, RampsGiveTheKernelsOfEachLineLength) {
+TEST(PyramidReduceCompute, RampsGiveTheKernelsOfEachLineLength) {
     const struct {
         int L;
         std::vector<double> expected;
@@ -77,7 +79,7 @@ TEST(ReduceFilter, RampsGiveTheKernelsOfEachLineLength) {
     });
 }
 
-TEST(ReduceFilter, ImpulseShowsTheWeights) {
+TEST(PyramidReduceCompute, ImpulseShowsTheWeights) {
     std::vector<float> u(12, 0.0f);
     u[5] = 32.0f;
     onEveryPassPair([&](const Passes& pass) {
@@ -85,7 +87,7 @@ TEST(ReduceFilter, ImpulseShowsTheWeights) {
     });
 }
 
-TEST(ReduceFilter, ConstantLinesComeBackExactlyUnlessPairSumsOverflow) {
+TEST(PyramidReduceCompute, ConstantLinesComeBackExactlyUnlessPairSumsOverflow) {
     onEveryPassPair([&](const Passes& pass) {
         for (int L = 2; L <= 16; ++L) {
             for (float c : {0.1f, -3.75f, 1e-40f, 1.5e38f}) {
@@ -105,7 +107,7 @@ TEST(ReduceFilter, ConstantLinesComeBackExactlyUnlessPairSumsOverflow) {
     });
 }
 
-TEST(ReduceFilter, RowPassIsTheTransposeOfTheColumnPass) {
+TEST(PyramidReduceCompute, RowPassIsTheTransposeOfTheColumnPass) {
     onEveryPassPair([&](const Passes& pass) {
         for (int H : {1, 2, 3, 7, 11, 17}) {
             for (int W : {2, 3, 4, 5, 6, 11, 12, 19}) {
@@ -135,7 +137,7 @@ TEST(ReduceFilter, RowPassIsTheTransposeOfTheColumnPass) {
 // output k must carry. Every path must give it: both passes on each path,
 // the row pass over nine equal rows (one vector step of eight rows and one
 // scalar row).
-TEST(ReduceFilter, TheLeftOperandsNaNComesOut) {
+TEST(PyramidReduceCompute, TheLeftOperandsNaNComesOut) {
     const struct {
         const char* line;
         int k;
@@ -200,7 +202,7 @@ TEST(ReduceFilter, TheLeftOperandsNaNComesOut) {
     }
 }
 
-TEST(ReduceFilter, NoLinesLeavesTheDestinationUntouched) {
+TEST(PyramidReduceCompute, NoLinesLeavesTheDestinationUntouched) {
     onEveryPassPair([&](const Passes& pass) {
         std::vector<float> src(64, 1.0f);
         std::vector<float> dst(64, 7.0f);
@@ -212,7 +214,7 @@ TEST(ReduceFilter, NoLinesLeavesTheDestinationUntouched) {
     });
 }
 
-TEST(Conversions, RoundToSingleAndWidenExactly) {
+TEST(PyramidReduceCompute, RoundToSingleAndWidenExactly) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> in = {0.1, -0.0, 1e40, -1e40, 1e-50, std::nan(""), 3.0, inf};
     onEveryPath(double2floatPaths, [&](Path path, ToSingleFn double2float) {

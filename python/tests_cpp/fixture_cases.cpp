@@ -15,6 +15,13 @@
 #include "test_support.h"
 #include "trunc.h"
 
+using namespace mexkit::pyramid_reduce;
+using namespace mexkit::pack_map_stack;
+using namespace mexkit::local_maxima_stats;
+using namespace mexkit::normalize_columns;
+using namespace mexkit::pairwise_weights;
+using namespace mexkit::spread_accumulate;
+
 namespace mexkit_fixtures {
 
 namespace {
