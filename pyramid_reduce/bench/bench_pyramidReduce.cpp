@@ -23,12 +23,12 @@
 #if defined(MEXKIT_BENCH_HAVE_OPENCV) && __has_include(<opencv2/imgproc.hpp>)
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-
-using namespace mexkit::pyramid_reduce;
 #define MEXKIT_BENCH_PYRDOWN 1
 #else
 #define MEXKIT_BENCH_PYRDOWN 0
 #endif
+
+using namespace mexkit::pyramid_reduce;
 
 namespace {
 
