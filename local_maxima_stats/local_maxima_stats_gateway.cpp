@@ -15,8 +15,6 @@
 #include "mex_api.h"
 #include "trunc.h"
 
-using namespace mexkit::local_maxima_stats;
-
 namespace {
 const char* const kModule = "localMaximaStats";
 }
@@ -38,7 +36,7 @@ MEXKIT_GATEWAY {
 
     int32_t count = 0;
     double sum = 0.0;
-    getLocalMaxima(a, threshold, &count, &sum, n, m);
+    mexkit::local_maxima_stats::getLocalMaxima(a, threshold, &count, &sum, n, m);
     const double mean = sum > 0 ? sum / static_cast<double>(count) : 0.0;
 
     // The host offers max(nlhs, 1) result slots, at most three after the
