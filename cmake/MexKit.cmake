@@ -330,10 +330,19 @@ function(mexkit_add_gtest)
                        DISCOVERY_TIMEOUT 120 PROPERTIES LABELS standin)
 endfunction()
 
-# The octave-cli options of every Octave run: no user start-up files, no
-# window system, and no history file (without --no-history Octave 7 ends every
-# --eval run with an "error:" line when it cannot save its history).
-set(MEXKIT_OCTAVE_FLAGS --no-gui --norc --quiet --no-window-system --no-history)
+# The octave-cli options of every Octave run, from the one place they are
+# written: mexkit_octave_flags in scripts/lib.sh.
+if(MEXKIT_HAVE_OCTAVE)
+  execute_process(COMMAND bash -c "source \"$1\" && mexkit_octave_flags" bash
+                          ${MEXKIT_ROOT}/scripts/lib.sh
+                  OUTPUT_VARIABLE _flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _failed)
+  if(_failed OR NOT _flags)
+    message(FATAL_ERROR "cannot read the octave-cli options from scripts/lib.sh "
+            "(mexkit_octave_flags; it needs bash)")
+  endif()
+  separate_arguments(MEXKIT_OCTAVE_FLAGS UNIX_COMMAND "${_flags}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MEXKIT_ROOT}/scripts/lib.sh)
+endif()
 # A run that prints a line starting "error:" fails, whatever its exit status.
 set(MEXKIT_OCTAVE_FAIL_REGEX "(^|\n)error:")
 

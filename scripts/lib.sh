@@ -164,6 +164,10 @@ mexkit_count_word() {
 
 mexkit_octave_error_line="octave-cli exited 0 but printed a line starting 'error:'"
 
+# The octave-cli options of every Octave run, the scripts' and the CMake
+# tests' (cmake/MexKit.cmake reads them here): no user start-up files, no
+# window system, and no history file (without --no-history Octave 7 ends every
+# --eval run with an "error:" line when it cannot save its history).
 mexkit_octave_flags() {
   echo --no-gui --norc --quiet --no-window-system --no-history
 }

@@ -1,13 +1,7 @@
 #!/usr/bin/env bash
 # The reliability suite, run against a built tree (the Release build of
-# scripts/test_all.sh):
-#   1. the bad-input matrix: every case in its own octave-cli process;
-#   2. fuzzing: every module's libFuzzer target for a short, bounded time
-#      (MEXKIT_FUZZ_SECONDS, default 20), plus the arrays too large to
-#      allocate, through the stand-in host, in a clang ASan + UBSan build;
-#   3. valgrind memcheck over the build's stand-in test executables;
-#   4. every module from several threads at once, in a ThreadSanitizer build;
-#   5. each help file's error-id list against the ids its module raised.
+# scripts/test_all.sh): its steps, in order, are those of docs/reliability.md
+# ("The reliability suite").
 # Usage: scripts/test_reliability.sh <build-dir>
 # Its own builds go to <build-dir>-rel-fuzz and <build-dir>-rel-tsan. Ends with
 # "reliability: N passed, M failed" and a non-zero exit on any failure.
