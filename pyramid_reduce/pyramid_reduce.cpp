@@ -26,16 +26,14 @@ void float2double(const float* source, double* destination, int32_t count) {
 
 // Rows are the lines. Output column 0 for every row, then each full output
 // column, then the last one, so every inner loop runs down a column.
-void lowPass6xDecX(const float* src, float* dst, int32_t columns, int32_t rows) {
-    const int32_t h = rows;
-    const int32_t w = columns;
-    if (h <= 0 || w < 2) return;
-    const ptrdiff_t H = h;
-    if (w == 2) {
+void lowPass6xDecX(const float* src, int32_t rows, int32_t columns, float* dst) {
+    if (rows <= 0 || columns < 2) return;
+    const ptrdiff_t H = rows;
+    if (columns == 2) {
         for (ptrdiff_t r = 0; r < H; ++r) dst[r] = pairOf2(src[r], src[r + H]);
         return;
     }
-    if (w == 3) {
+    if (columns == 3) {
         for (ptrdiff_t r = 0; r < H; ++r) dst[r] = kernel3(src[r], src[r + H], src[r + 2 * H]);
         return;
     }
@@ -43,7 +41,7 @@ void lowPass6xDecX(const float* src, float* dst, int32_t columns, int32_t rows) 
         dst[r] = firstKernel(src[r], src[r + H], src[r + 2 * H], src[r + 3 * H]);
     }
     int32_t i = 0;
-    for (; i < w - 5; i += 2) {
+    for (; i < columns - 5; i += 2) {
         const float* u = src + static_cast<ptrdiff_t>(i) * H;
         float* out = dst + static_cast<ptrdiff_t>(i / 2 + 1) * H;
         for (ptrdiff_t r = 0; r < H; ++r) {
@@ -52,8 +50,8 @@ void lowPass6xDecX(const float* src, float* dst, int32_t columns, int32_t rows) 
         }
     }
     const float* u = src + static_cast<ptrdiff_t>(i) * H;
-    float* out = dst + static_cast<ptrdiff_t>(w / 2 - 1) * H;
-    if (i == w - 5) {
+    float* out = dst + static_cast<ptrdiff_t>(columns / 2 - 1) * H;
+    if (i == columns - 5) {
         for (ptrdiff_t r = 0; r < H; ++r) {
             out[r] = oddEndKernel(u[r], u[r + H], u[r + 2 * H], u[r + 3 * H], u[r + 4 * H]);
         }
@@ -65,13 +63,11 @@ void lowPass6xDecX(const float* src, float* dst, int32_t columns, int32_t rows) 
 }
 
 // Columns are the lines; each column is finished before the next starts.
-void lowPass6yDecY(const float* src, float* dst, int32_t columns, int32_t rows) {
-    const int32_t h = rows;
-    const int32_t w = columns;
-    if (w <= 0 || h < 2) return;
-    const ptrdiff_t halfH = h / 2;
-    for (ptrdiff_t c = 0; c < w; ++c) {
-        filterLine(src + c * static_cast<ptrdiff_t>(h), h, dst + c * halfH);
+void lowPass6yDecY(const float* src, int32_t rows, int32_t columns, float* dst) {
+    if (columns <= 0 || rows < 2) return;
+    const ptrdiff_t halfRows = rows / 2;
+    for (ptrdiff_t c = 0; c < columns; ++c) {
+        filterLine(src + c * static_cast<ptrdiff_t>(rows), rows, dst + c * halfRows);
     }
 }
 
@@ -79,8 +75,8 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
                  float* half, float* reduced, double* output) {
     if (rows < 2 || columns < 2) return;
     double2float(input, single, rows * columns);
-    lowPass6xDecX(single, half, columns, rows);
-    lowPass6yDecY(half, reduced, columns / 2, rows);
+    lowPass6xDecX(single, rows, columns, half);
+    lowPass6yDecY(half, rows, columns / 2, reduced);
     float2double(reduced, output, (rows / 2) * (columns / 2));
 }
 
@@ -367,7 +363,7 @@ const ColumnOps kAvx2Ops = {double2floatAvx2, xColumnAvx2, xColumnAheadAvx2, yLi
 // Whole-array passes through the vector kernels (without AVX2 the reference
 // loops run instead). The x pass goes output column by output column, each
 // from the input columns its kernel reads.
-void xPass(const ColumnOps& ops, const float* src, float* dst, int32_t columns, int32_t rows) {
+void xPass(const ColumnOps& ops, const float* src, int32_t rows, int32_t columns, float* dst) {
     if (rows <= 0 || columns < 2) return;
     const ptrdiff_t H = rows;
     for (int32_t k = 0; k < columns / 2; ++k) {
@@ -380,7 +376,7 @@ void xPass(const ColumnOps& ops, const float* src, float* dst, int32_t columns, 
     }
 }
 
-void yPass(const ColumnOps& ops, const float* src, float* dst, int32_t columns, int32_t rows) {
+void yPass(const ColumnOps& ops, const float* src, int32_t rows, int32_t columns, float* dst) {
     if (columns <= 0 || rows < 2) return;
     const ptrdiff_t halfH = rows / 2;
     for (ptrdiff_t c = 0; c < columns; ++c) ops.yLine(src + c * rows, rows, dst + c * halfH);
@@ -451,12 +447,12 @@ void reduceBlocked(const ColumnOps& ops, const double* input, int32_t rows, int3
 namespace {
 
 #if MEXKIT_HAVE_AVX2_PATH
-void lowPass6xDecXAvx2(const float* source, float* destination, int32_t columns, int32_t rows) {
-    xPass(kAvx2Ops, source, destination, columns, rows);
+void lowPass6xDecXAvx2(const float* source, int32_t rows, int32_t columns, float* destination) {
+    xPass(kAvx2Ops, source, rows, columns, destination);
 }
 
-void lowPass6yDecYAvx2(const float* source, float* destination, int32_t columns, int32_t rows) {
-    yPass(kAvx2Ops, source, destination, columns, rows);
+void lowPass6yDecYAvx2(const float* source, int32_t rows, int32_t columns, float* destination) {
+    yPass(kAvx2Ops, source, rows, columns, destination);
 }
 
 void reduceArrayAvx2(const double* input, int32_t rows, int32_t columns, float* single,
@@ -499,12 +495,12 @@ void float2double(const float* source, double* destination, int32_t count) {
     float2doublePaths.bestFunction()(source, destination, count);
 }
 
-void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows) {
-    lowPass6xDecXPaths.bestFunction()(source, destination, columns, rows);
+void lowPass6xDecX(const float* source, int32_t rows, int32_t columns, float* destination) {
+    lowPass6xDecXPaths.bestFunction()(source, rows, columns, destination);
 }
 
-void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows) {
-    lowPass6yDecYPaths.bestFunction()(source, destination, columns, rows);
+void lowPass6yDecY(const float* source, int32_t rows, int32_t columns, float* destination) {
+    lowPass6yDecYPaths.bestFunction()(source, rows, columns, destination);
 }
 
 void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
