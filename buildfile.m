@@ -24,7 +24,8 @@ end
 function testTask(~)
 % Run the script-based tests of tests/matlab against the modules in toolbox/.
   root = fileparts(mfilename('fullpath'));
-  addpath(fullfile(root, 'toolbox'), fullfile(root, 'tests', 'matlab'), fullfile(root, 'example'));
+  addpath(fullfile(root, 'toolbox'), fullfile(root, 'tests', 'matlab'), fullfile(root, 'example'), ...
+          fullfile(root, 'host', 'testing', 'matlab'));
   % The modules' loop references (<folder>/ref<Name>.m), after the plug-ins.
   [~, folders] = mexkit.moduleList();
   for k = 1:numel(folders)

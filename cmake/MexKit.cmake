@@ -348,7 +348,8 @@ set(MEXKIT_OCTAVE_FAIL_REGEX "(^|\n)error:")
 
 # mexkit_add_octave_test(NAME name SCRIPT file.m [ENVIRONMENT VAR=value ...])
 # Runs a test script in a fresh octave-cli with the built Octave plug-ins, the
-# Octave test helpers, the script's folder, the calling folder (a module's
+# test helpers (host/testing/octave, and host/testing/matlab, the bit
+# comparison the MATLAB suite shares), the script's folder, the calling folder (a module's
 # folder, with its loop reference ref<Name>.m) and the root (+mexkit, the
 # reader of modules.txt) on the path, in that order (the folders reach
 # Octave through the environment, MEXKIT_OCTAVE_PATH). A crash of Octave, a
@@ -367,7 +368,7 @@ function(mexkit_add_octave_test)
            COMMAND ${MEXKIT_OCTAVE_CLI} ${MEXKIT_OCTAVE_FLAGS}
                    --eval "addpath(getenv('MEXKIT_OCTAVE_PATH')); ${script_name}")
   set(environment
-      "MEXKIT_OCTAVE_PATH=${MEXKIT_OCTAVE_DIR}:${MEXKIT_ROOT}/host/testing/octave:${script_dir}:${CMAKE_CURRENT_SOURCE_DIR}:${MEXKIT_ROOT}"
+      "MEXKIT_OCTAVE_PATH=${MEXKIT_OCTAVE_DIR}:${MEXKIT_ROOT}/host/testing/octave:${MEXKIT_ROOT}/host/testing/matlab:${script_dir}:${CMAKE_CURRENT_SOURCE_DIR}:${MEXKIT_ROOT}"
       ${T_ENVIRONMENT})
   set_tests_properties(${T_NAME} PROPERTIES LABELS octave
       FAIL_REGULAR_EXPRESSION "${MEXKIT_OCTAVE_FAIL_REGEX}"

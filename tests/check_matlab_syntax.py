@@ -5,7 +5,7 @@ usage: check_matlab_syntax.py [--self-test] [ROOT | FILE.m ...]
 
 Scans, under the checkout ROOT: build_modules.m, Contents.m, every .m file
 one folder down (the modules' help files and example/), and tests/matlab/
-when it exists. In a help file the code of the Example section and of each
+and host/testing/matlab/ when they exist. In a help file the code of the Example section and of each
 %!demo block is checked; the other %! blocks (Octave's own tests) are left
 alone. Prints one line per finding, FILE:LINE: what, and exits with 1 when
 there is any.
@@ -287,9 +287,10 @@ def files_under(root):
                 or folder in ("tests", "out", "dist")):
             continue
         files.extend(os.path.join(path, f) for f in sorted(os.listdir(path)) if f.endswith(".m"))
-    matlab_tests = os.path.join(root, "tests", "matlab")
-    for folder, _, names in sorted(os.walk(matlab_tests)):
-        files.extend(os.path.join(folder, f) for f in sorted(names) if f.endswith(".m"))
+    for matlab_tests in (os.path.join(root, "tests", "matlab"),
+                         os.path.join(root, "host", "testing", "matlab")):
+        for folder, _, names in sorted(os.walk(matlab_tests)):
+            files.extend(os.path.join(folder, f) for f in sorted(names) if f.endswith(".m"))
     return files
 
 

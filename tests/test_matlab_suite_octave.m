@@ -1,7 +1,7 @@
 % The MATLAB test suite (tests/matlab) run in Octave, one test per section,
 % with the worked example's chain (example/) on the path.
 here = fileparts(mfilename('fullpath'));
-addpath(fullfile(here, 'matlab'));
+addpath(fullfile(here, 'matlab'), fullfile(here, '..', 'host', 'testing', 'matlab'));
 addpath(fullfile(here, '..', 'example'));
 % The modules' loop references (<folder>/ref<Name>.m), after the plug-ins.
 [~, folders] = mexkit.moduleList();
