@@ -34,37 +34,9 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
                     int32_t columns, int32_t rows);
 }  // namespace reference
 
-// The fast evaluation order. The interior is taken in bands of whole rows,
-// and each band is read down its columns (unit stride), so that the order of
-// the sum has to be restored afterwards. Three ways of doing so:
-//
-// - Sparse bands, tried first: a pass down the columns of a band of up to
-//   Tuning::kMaxSparseRows rows lists every maximum (its value and its row
-//   within the band) in column order, in one buffer on the stack shared by
-//   the whole band (sparseValues maxima); a counting sort by row then gives the
-//   row order. The height of each band follows the density of the maxima
-//   met so far, so few maxima (a picture) make tall bands and the pass costs
-//   about what reading the array costs. A band that would overflow stops
-//   early and is taken again lower; where the maxima are too dense for
-//   sparse bands to pay, the rows go to the two paths below a stretch at a
-//   time, and the density of each stretch decides whether sparse bands
-//   come back.
-// - Lists: a pass down the columns appends every maximum to a list for its
-//   row, in column order; a second pass adds the lists row after row. The
-//   lists live in a fixed buffer on the stack (listValues doubles), which
-//   bounds the band height: the height leaves room for 9/40 of each row as
-//   maxima, and the band's rows then split the whole buffer between them.
-//   A band whose maxima do not fit is taken again by the mask path.
-// - Mask: a pass down the columns records which elements are maxima in a bit
-//   mask on the stack (one 64-bit word per band row and 64 columns); a second
-//   pass fetches the maxima again row by row. Bands are as tall as the mask
-//   buffer allows; an array too wide for one row of mask is taken one row at
-//   a time in chunks of columns. Used for arrays too wide for bands of four
-//   rows of lists, and for bands whose lists overflow.
-//
-// Each path's buffer lives in the frame of the function that uses it, one at
-// a time, 128 KiB at most. Every way, the sum sees the maxima in the same
-// order as the reference loop, so every path gives the same bits.
+// The fast order and its tuning. The order the fast paths take the interior
+// in (bands of rows, read down their columns, the sum's order restored) is
+// described where it is planned, in local_maxima_stats.cpp.
 namespace fast {
 
 // The tuning of the fast order, in one place. The four members are the sizes
