@@ -39,6 +39,9 @@ class Error(ValueError):
         super().__init__(message)
         self.identifier = identifier
 
+    def __reduce__(self):  # pickled whole, e.g. back from a process pool or a Dask worker
+        return builtins.type(self), (self.identifier, str(self))
+
 
 class TypeError(builtins.TypeError):  # noqa: A001 - mexkit.TypeError by design
     """An argument of the wrong type (``moduleName:notRealDouble``), with a
@@ -47,6 +50,9 @@ class TypeError(builtins.TypeError):  # noqa: A001 - mexkit.TypeError by design
     def __init__(self, identifier, message):
         super().__init__(message)
         self.identifier = identifier
+
+    def __reduce__(self):  # pickled whole, e.g. back from a process pool or a Dask worker
+        return builtins.type(self), (self.identifier, str(self))
 
 
 _INDEX = {name: i for i, name in enumerate(_core.modules)}
