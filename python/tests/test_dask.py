@@ -94,3 +94,11 @@ def test_the_script_on_an_existing_cluster(client, capsys):
     assert status == 0, out
     assert "4/4 pictures done" in out
     assert "bit-identical to the serial run (every result of all 4 pictures)" in out
+
+
+def test_the_script_answers_help(capsys):
+    with pytest.raises(SystemExit) as leaving:
+        dp.main(["--help"])
+    assert leaving.value.code == 0
+    out = capsys.readouterr().out
+    assert "--scheduler ADDRESS" in out and "--workers N" in out
