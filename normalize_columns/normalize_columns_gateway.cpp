@@ -19,6 +19,7 @@
 
 namespace {
 const char* const kModule = "normalizeColumns";
+const mexkit::Argument kA{0, "A", "a"};
 }
 
 MEXKIT_GATEWAY {
@@ -26,7 +27,7 @@ MEXKIT_GATEWAY {
     // accepted: its columns are the runs of M elements, M x (N*K*...).
     mexkit::requireArgumentCounts(kModule, nlhs, 1, nrhs, 1, 1,
                                   "B = normalizeColumns(A) or normalizeColumns(A)");
-    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "A");
+    mexkit::requireRealDoubleData(kModule, prhs[0], kA);
 
     if (nlhs == 0) {
         double* a = mxGetPr(prhs[0]);

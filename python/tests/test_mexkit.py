@@ -238,7 +238,7 @@ def test_errors_carry_the_gateway_identifier(call, identifier, kind):
     message = str(raised.value)
     assert len(message) > 20 and "\n" not in message
     if kind is mexkit.TypeError and "out" not in message:
-        assert "numpy." in message  # the hint to convert
+        assert "np." in message  # the hint to convert
     assert [bits(a) for a in arguments] == before, "an argument changed"
 
 
