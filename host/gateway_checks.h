@@ -75,7 +75,7 @@ inline const char* nameOf(const Argument& argument) {
 
 // "Argument 3 (R)" or, for Python, "Argument 'r0'". Returns text.
 inline const char* labelOf(const Argument& argument, char* text, size_t size) {
-    if (kPythonMessages) {
+    if constexpr (kPythonMessages) {
         snprintf(text, size, "Argument '%s'", argument.python);
     } else {
         snprintf(text, size, "Argument %d (%s)", argument.index + 1, argument.matlab);
@@ -110,7 +110,7 @@ inline const char* plural(long long count) { return count == 1 ? "" : "s"; }
 inline void describeArray(const mxArray* array, char* text, size_t size) {
     const int dims = static_cast<int>(mxGetNumberOfDimensions(array));
     const size_t count = static_cast<size_t>(mxGetNumberOfElements(array));
-    if (kPythonMessages) {
+    if constexpr (kPythonMessages) {
         if (dims > 2) {
             snprintf(text, size, "a %d-D array of dtype %s with %zu element%s", dims,
                      mxGetClassName(array), count, plural(static_cast<long long>(count)));
@@ -169,13 +169,15 @@ inline const char* formatNumber(double x, char* text, size_t size, bool shortFor
     } else if (isinf(x)) {
         snprintf(text, size, "%s", kPythonMessages ? (x < 0 ? "-inf" : "inf")
                                                    : (x < 0 ? "-Inf" : "Inf"));
-    } else if (kPythonMessages && !shortForm) {
+    } else if (shortForm) {
+        snprintf(text, size, "%g", x);
+    } else if constexpr (kPythonMessages) {
         for (int digits = 1; digits <= 17; ++digits) {
             snprintf(text, size, "%.*g", digits, x);
             if (strtod(text, nullptr) == x) break;
         }
     } else {
-        snprintf(text, size, shortForm ? "%g" : "%.17g", x);
+        snprintf(text, size, "%.17g", x);
     }
     return text;
 }
@@ -185,7 +187,7 @@ inline const char* formatNumber(double x, char* text, size_t size, bool shortFor
 // uint64, single and logical; NumPy's int*, uint*, float* (float64 is double)
 // and bool.
 inline bool convertsToDouble(const char* cls) {
-    if (kPythonMessages) {
+    if constexpr (kPythonMessages) {
         return strncmp(cls, "int", 3) == 0 || strncmp(cls, "uint", 4) == 0 ||
                strncmp(cls, "float", 5) == 0 || strcmp(cls, "bool") == 0;
     }
@@ -212,7 +214,7 @@ inline void describeConversionHint(const mxArray* array, const char* name, bool 
     const char* cls = mxGetClassName(array);
     char channel[48];
     char convert[80];
-    if (kPythonMessages) {
+    if constexpr (kPythonMessages) {
         snprintf(channel, sizeof channel, "%s[:, :, 0]", name);
         snprintf(convert, sizeof convert, "np.asarray(%s, dtype=np.float64)", name);
         if (mxIsComplex(array)) {

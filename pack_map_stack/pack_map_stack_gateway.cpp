@@ -54,7 +54,7 @@ void checkSizes(const mxArray* stackArray, const mxArray* tableArray) {
             if (!(v >= 0.0 && v <= DBL_MAX)) {
                 char number[32];
                 char entry[96];
-                if (mexkit::kPythonMessages) {  // sizes[0, 1]
+                if constexpr (mexkit::kPythonMessages) {  // sizes[0, 1]
                     snprintf(entry, sizeof entry, "%s[%d, %d]", mexkit::nameOf(kSizes), k, column);
                 } else {  // Argument 2 (sizes) entry (1, 2)
                     snprintf(entry, sizeof entry, "%s entry (%d, %d)", label, k + 1, column + 1);

@@ -136,6 +136,41 @@ TEST(NormalizeColumnsGateway, AnImageGetsTheConversionHint) {
     EXPECT_EQ(r.message.find("one channel"), std::string::npos) << r.message;
 }
 
+// Every class that holds numbers or truth values gets the conversion hint;
+// the image classes say so, and classes that do not convert get none.
+TEST(NormalizeColumnsGateway, EveryNumericOrLogicalClassGetsTheDoubleHint) {
+    using standin::ClassId;
+    const struct {
+        ClassId id;
+        bool complex;
+        const char* ending;
+    } cases[] = {
+        {ClassId::Int8, false, "a 2x3 int8 array. Convert it with double(A)."},
+        {ClassId::Int16, false, "a 2x3 int16 array. Convert it with double(A)."},
+        {ClassId::Int32, false, "a 2x3 int32 array. Convert it with double(A)."},
+        {ClassId::UInt32, false, "a 2x3 uint32 array. Convert it with double(A)."},
+        {ClassId::Int64, false, "a 2x3 int64 array. Convert it with double(A)."},
+        {ClassId::UInt64, false, "a 2x3 uint64 array. Convert it with double(A)."},
+        {ClassId::Single, false, "a 2x3 single array. Convert it with double(A)."},
+        {ClassId::Logical, false, "a 2x3 logical array. Convert it with double(A)."},
+        {ClassId::UInt8, false, "a 2x3 uint8 array. For an image, convert it with double(A)."},
+        {ClassId::UInt16, false, "a 2x3 uint16 array. For an image, convert it with double(A)."},
+        {ClassId::Char, false, "a 2x3 char array."},
+        {ClassId::Cell, false, "a 2x3 cell array."},
+        {ClassId::Double, true, "a 2x3 complex double array."},
+    };
+    for (const auto& c : cases) {
+        Array a = Array::ofClass(c.id, {2, 3}, c.complex);
+        const auto r = plugin().call(1, {&a});
+        EXPECT_TRUE(rejectedBeforeWork(r, "normalizeColumns:notRealDouble")) << c.ending;
+        const std::string ending = c.ending;
+        ASSERT_GE(r.message.size(), ending.size()) << r.message;
+        EXPECT_EQ(r.message.substr(r.message.size() - ending.size()), ending) << r.message;
+        EXPECT_EQ(r.message.rfind("Argument 1 (A) must be a real, full double array, but it is ", 0),
+                  0u) << r.message;
+    }
+}
+
 // Without the data pointer nothing can have been written.
 TEST(NormalizeColumnsGateway, BadInputIsRejectedBeforeAnythingIsWritten) {
     Array valid = Array::doubles(4, 4);
