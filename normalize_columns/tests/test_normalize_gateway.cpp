@@ -126,6 +126,23 @@ TEST(NormalizeColumnsGateway, EmptyArraysAreAccepted) {
     }
 }
 
+// A dimension of 2^31 or more past the second (possible only when empty) is
+// carried as it is, as Octave gives it: the 32-bit array API's int
+// dimensions cannot hold it, but the new array gets the argument's shape.
+TEST(NormalizeColumnsGateway, EmptyArraysKeepDimensionsOf2To31AndMore) {
+    const size_t big = size_t(1) << 31;
+    for (const std::vector<size_t>& dims :
+         {std::vector<size_t>{0, 0, big}, {0, 0, big * 2}, {0, 0, big + 5, 2}, {0, 0, 1, big},
+          {0, 0, 3, big * 4}}) {
+        Array a = Array::doublesNd(dims);
+        auto r = plugin().call(1, {&a});
+        ASSERT_TRUE(r.ok) << r.id << ": " << r.message;
+        EXPECT_EQ(r.outputs[0].dims(), dims);
+        EXPECT_TRUE(plugin().call(0, {&a}).ok);
+        EXPECT_EQ(a.dims(), dims);
+    }
+}
+
 // normalizeColumns reads any N-D array, so a colour image needs converting
 // only, not reducing to one channel.
 TEST(NormalizeColumnsGateway, AnImageGetsTheConversionHint) {

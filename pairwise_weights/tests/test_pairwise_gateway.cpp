@@ -203,6 +203,22 @@ TEST(PairwiseWeightsGateway, ShapesOfTheArguments) {
 // An array passed twice: in place, R is written while W or v are still read
 // from it; the value form reads v and W as passed, so its R is what separate
 // arrays give, and nothing changes. Modes 0 and 5 write nothing.
+// N = 0: the result is R0 as it is, even with a dimension of 2^31 or more
+// that the 32-bit array API's int dimensions cannot hold.
+TEST(PairwiseWeightsGateway, AnEmptyR0KeepsDimensionsOf2To31AndMore) {
+    const size_t big = size_t(1) << 31;
+    Array v = Array::doubles(0, 1);
+    Array W = Array::doubles(0, 0);
+    Array mode = Array::scalar(1);
+    for (const std::vector<size_t>& dims :
+         {std::vector<size_t>{0, 0, big}, {0, 0, big * 2}, {1, 0, 3, big}}) {
+        Array R0 = Array::doublesNd(dims);
+        auto r = plugin().call(1, {&v, &W, &R0, &mode});
+        ASSERT_TRUE(r.ok) << r.id << ": " << r.message;
+        EXPECT_EQ(r.outputs[0].dims(), dims);
+    }
+}
+
 TEST(PairwiseWeightsGateway, ArgumentsPassedTwice) {
     const int32_t N = 6;
     const std::vector<double> v = mexkit_test::mixedDoubles(N, 21);
