@@ -291,8 +291,11 @@ def main(argv=None):
         client = Client(args.scheduler)
     else:
         print("  starting a local cluster of %d worker processes ..." % args.workers, flush=True)
+        # Everything on 127.0.0.1: the scheduler, the workers and their own
+        # HTTP servers (which otherwise listen on every interface).
         cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
-                               host="127.0.0.1", dashboard_address=args.dashboard)
+                               host="127.0.0.1", dashboard_address=args.dashboard,
+                               worker_dashboard_address="127.0.0.1:0")
         client = Client(cluster)
     try:
         client.wait_for_workers(1)

@@ -22,7 +22,7 @@ WEIGHTS = dp.spatial_weights(*dp.coarse_shape(ROWS, COLS))
 def client():
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
                                   host="127.0.0.1", dashboard_address="127.0.0.1:0",
-                                  worker_dashboard_address=None) as cluster, \
+                                  worker_dashboard_address="127.0.0.1:0") as cluster, \
             distributed.Client(cluster) as c:
         c.wait_for_workers(2)
         yield c
@@ -33,6 +33,12 @@ def test_the_cluster_listens_on_loopback_only(client):
     addresses = [info["address"]] + list(info["workers"])
     assert len(addresses) == 3
     assert all(a.startswith("tcp://127.0.0.1:") for a in addresses), addresses
+
+    def http_addresses():  # where a worker's own HTTP server listens
+        server = distributed.get_worker().http_server
+        return sorted({s.getsockname()[0] for s in server._sockets.values()})
+
+    assert set(map(tuple, client.run(http_addresses).values())) == {("127.0.0.1",)}
 
 
 @pytest.mark.parametrize("source", ["client", "workers"])
