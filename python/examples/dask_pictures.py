@@ -16,9 +16,10 @@ the same bits on any worker as in a serial loop (``--serial`` checks that).
 
 Without ``--scheduler`` the script starts a dask.distributed LocalCluster of
 ``--workers`` worker processes, one thread each, listening on 127.0.0.1 only.
-With ``--scheduler ADDRESS`` it uses that cluster: its workers must be able to
-import numpy, mexkit and this file (start them with this folder on
-PYTHONPATH, or upload it with ``client.upload_file``).
+With ``--scheduler ADDRESS`` it uses that cluster: its workers need numpy and
+mexkit. Run as a script, this file's functions travel with the tasks; a
+program that imports it as the module dask_pictures needs it on the workers'
+path too (or ``client.upload_file("dask_pictures.py")``).
 
 A picture that the chain refuses raises its mexkit.Error (or
 mexkit.TypeError) in the client, with the gateway's ``identifier``, after a
