@@ -8,13 +8,17 @@
 //       into R's own storage; no result.
 //
 // Host-call order. The argument checks come first and end before any data is
-// read or written and before anything is created. Then, with one result:
+// read or written and before anything is created. With no result asked for,
+// the first such call of the plug-in's life then raises the warning
+// pairwiseWeights:inPlace (mexWarnMsgIdAndTxt). Then, with one result:
 // mxGetNumberOfDimensions(R0), mxGetDimensions(R0), mxCreateNumericArray (R),
 // mxGetNumberOfElements(R0), mxGetPr(R0), mxGetPr(R). Then, in both forms:
 // mxGetPr(v), mxGetM(v), mxGetPr(W), mxGetPr of the array written (the new R,
 // or the caller's R in place), mxGetPr(mode); with one result, the elements
 // of R0 that the weights do not write are copied into R; then the weights.
 #include <stdint.h>
+
+#include <atomic>
 #include <string.h>
 
 #include "gateway_checks.h"
@@ -33,6 +37,10 @@ const mexkit::Argument kMode{3, "mode", "mode"};
 // Largest order whose square still fits 32-bit signed positions:
 // 46340^2 < 2^31 <= 46341^2.
 constexpr size_t kMaxOrder = 46340;
+
+// Whether this load of the plug-in has shown the in-place warning: the one
+// value kept from one call to the next.
+std::atomic<bool> g_inPlaceWarned{false};
 }  // namespace
 
 MEXKIT_GATEWAY {
@@ -65,6 +73,16 @@ MEXKIT_GATEWAY {
     }
     // The result is a whole copy of R0, tail included.
     if (nlhs == 1) mexkit::requireAddressable(kModule, prhs[2], kR0);
+
+    if (nlhs == 0) {
+        mexkit::warnInPlaceOnce(
+            g_inPlaceWarned, kModule,
+            "With no result asked for, the weights are written into the storage of "
+            "argument 3 (R): every variable that shares that storage (a copy made by B = R, "
+            "a literal assigned to R) changes too. R = pairwiseWeights(v, W, R0, mode) returns "
+            "a new array and leaves R0 as it is. Shown once per session; "
+            "warning('off', 'pairwiseWeights:inPlace') turns it off.");
+    }
 
     const double* r0 = nullptr;
     double* r = nullptr;

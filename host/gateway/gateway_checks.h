@@ -23,7 +23,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "mex_api.h"
+#if defined(MEXKIT_HOST_OCTAVE)
+#include <octave/version.h>
+#endif
 
 namespace mexkit {
 
@@ -315,13 +320,63 @@ inline void requireRealDoubleData(const char* module, const mxArray* array,
     requireAddressable(module, array, argument);
 }
 
+#if defined(MEXKIT_HOST_OCTAVE) && OCTAVE_MAJOR_VERSION < 11
+// Octave before version 11 copies every array a plug-in creates with mxCreate*
+// once more as the call returns; an array its own zeros makes goes back as
+// it is. From this many elements on (256 KiB), the value forms therefore ask
+// Octave's builtin zeros for their result, which makes B = normalizeColumns(A)
+// cost what B = A; B(1) = B(1); normalizeColumns(B) costs.
+constexpr size_t kHostZerosFrom = 32768;
+
+// The builtin zeros of that shape, or nullptr when the host gives anything
+// but a real double array of exactly that shape (then the caller creates its
+// own). An error of zeros (out of memory) ends the call, as mxCreate* would.
+inline mxArray* hostZeros(mwSize dimensions, const mwSize* sizes) {
+    mxArray* args[2] = {mxCreateString("zeros"), mxCreateDoubleMatrix(1, dimensions, mxREAL)};
+    double* shape = mxGetPr(args[1]);
+    for (mwSize k = 0; k < dimensions; ++k) shape[k] = static_cast<double>(sizes[k]);
+    mxArray* result = nullptr;
+    const int failed = mexCallMATLAB(1, &result, 2, args, "builtin");
+    mxDestroyArray(args[0]);
+    mxDestroyArray(args[1]);
+    if (failed != 0 || result == nullptr) return nullptr;
+    bool fits = mxIsDouble(result) && !mxIsComplex(result) && !mxIsSparse(result) &&
+                mxGetNumberOfDimensions(result) == dimensions && mxGetPr(result) != nullptr;
+    for (mwSize k = 0; fits && k < dimensions; ++k) fits = mxGetDimensions(result)[k] == sizes[k];
+    if (fits) return result;
+    mxDestroyArray(result);
+    return nullptr;
+}
+#endif
+
 // A new real double array of source's shape, all of it +0: the result of a
 // module's value form. Asks the host for the number of dimensions, then the
-// dimensions, then creates the array, in that order.
+// dimensions, then creates the array, in that order (in Octave before 11, a
+// large one through the host's zeros).
 inline mxArray* createSameShape(const mxArray* source) {
     const auto dimensions = mxGetNumberOfDimensions(source);
     const auto* sizes = mxGetDimensions(source);
+#if defined(MEXKIT_HOST_OCTAVE) && OCTAVE_MAJOR_VERSION < 11
+    if (mxGetNumberOfElements(source) >= kHostZerosFrom) {
+        if (mxArray* zeros = hostZeros(dimensions, sizes)) return zeros;
+    }
+#endif
     return mxCreateNumericArray(dimensions, sizes, mxDOUBLE_CLASS, mxREAL);
+}
+
+// The warning of a module's in-place form, raised on its first call after the
+// plug-in was loaded: the gateway keeps shown, a flag of its own file, so the
+// warning comes again only after the plug-in has been cleared. The host shows
+// it with the id "<module>:inPlace", which warning('off', id) silences. It is
+// raised after the argument checks and before anything is written, so a user
+// who turns it into an error gets the argument back unchanged.
+// shown is atomic because a host may run gateways on several threads at once
+// (the Python package, the stand-in's tests): the warning still comes once.
+inline void warnInPlaceOnce(std::atomic<bool>& shown, const char* module, const char* message) {
+    if (shown.exchange(true, std::memory_order_relaxed)) return;
+    char id[96];
+    snprintf(id, sizeof id, "%s:inPlace", module);
+    mexWarnMsgIdAndTxt(id, "%s", message);
 }
 
 }  // inline namespace MEXKIT_MESSAGES_NAMESPACE

@@ -341,6 +341,8 @@ CallContext* swapCallContext(CallContext* context) {
     return previous;
 }
 
+CallContext* currentCallContext() { return t_call; }
+
 void trace(const char* name) {
     if (t_call != nullptr) t_call->hostCalls.emplace_back(name);
 }

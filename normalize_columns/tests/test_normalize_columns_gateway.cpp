@@ -54,6 +54,20 @@ TEST(NormalizeColumnsGateway, WritesTheQuotientsIntoTheArgumentAndCreatesNoResul
     EXPECT_FALSE(called(r, "mxCreateNumericArray"));
 }
 
+TEST(NormalizeColumnsGateway, TheFirstInPlaceCallOfALoadWarnsOnce) {
+    const Array single = Array::ofClass(standin::ClassId::Single, {2, 2});
+    mexkit_test::expectInPlaceWarnedOncePerLoad(
+        "normalizeColumns",
+        [] {
+            std::vector<Array> args;
+            args.push_back(Array::doubles(3, 2, {1, -1, 0, 5, -2, 0}));
+            return args;
+        },
+        {&single},
+        {"argument 1 (A)", "every variable that shares that storage",
+         "B = normalizeColumns(A)", "warning('off', 'normalizeColumns:inPlace')"});
+}
+
 // One result asked for: B holds exactly what the in-place call writes, in
 // A's full shape, and A keeps every bit. Shapes cover vectors, the vector
 // widths, N-D arrays (kept N-D) and empty arrays.

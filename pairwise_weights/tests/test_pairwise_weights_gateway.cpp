@@ -65,6 +65,26 @@ TEST(PairwiseWeightsGateway, WritesTheCallersArrayInPlaceAndNothingElse) {
 // R = pairwiseWeights(v, W, R0, mode): R is what the in-place call leaves
 // in a private copy of R0, in R0's full shape (tail past N*N included, all of
 // it for a mode that writes nothing), and no argument changes.
+TEST(PairwiseWeightsGateway, TheFirstInPlaceCallOfALoadWarnsOnce) {
+    const Array v = Array::column({2, 3});
+    const Array W = Array::doubles(2, 2, {1, 5, 7, 11});
+    const Array tooShort = Array::doubles(1, 3);
+    const Array mode = Array::scalar(3);
+    mexkit_test::expectInPlaceWarnedOncePerLoad(
+        "pairwiseWeights",
+        [] {
+            std::vector<Array> args;
+            args.push_back(Array::column({2, 3}));
+            args.push_back(Array::doubles(2, 2, {1, 5, 7, 11}));
+            args.push_back(Array::doubles(1, 6, {-1, -1, -1, -1, -1, -1}));
+            args.push_back(Array::scalar(3));
+            return args;
+        },
+        {&v, &W, &tooShort, &mode},
+        {"argument 3 (R)", "every variable that shares that storage",
+         "R = pairwiseWeights(v, W, R0, mode)", "warning('off', 'pairwiseWeights:inPlace')"});
+}
+
 TEST(PairwiseWeightsGateway, ValueFormReturnsWhatTheInPlaceCallLeaves) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

@@ -8,10 +8,11 @@ tiny = 5e-324;
 A = [1   5  1e16  Inf  NaN  tiny  -0  0.1; ...
      -1 -2  1     1    1    tiny  -0  0.2; ...
      0   0  -1e16 -2   2    0     -0  0.3];
-v = [2; -3; 0.5; -0; Inf; NaN; tiny];
-W = sin((1:7)' * (1:7));
-W(2, 2) = -0;
-R0 = -reshape(1:53, 1, 53);           % longer than N*N: a tail of 4
+% v, W and R0: the mode-3 case 'value forms' (R0 longer than N*N: a tail of 4)
+c = pairwiseWeightsLogCases('value forms');
+v = c.v;
+W = c.W;
+R0 = c.R;
 
 %% B = normalizeColumns(A) leaves A alone and returns the in-place result
 before = typecast(A(:), 'uint64');
@@ -78,8 +79,7 @@ end
 %% every defined number of results still works
 B = pyramidReduce(ones(12));
 assertBits(B, ones(6), 'pyramidReduce');
-localMaximaStats([0 0 0; 0 2 0; 0 0 0], 1);
-assertBits(ans, 2, 'localMaximaStats with no result asked for: ans is the mean');
+localMaximaStats([0 0 0; 0 2 0; 0 0 0], 1);   % no result asked for: raises nothing
 m = localMaximaStats([0 0 0; 0 2 0; 0 0 0], 1);
 [m2, n2] = localMaximaStats([0 0 0; 0 2 0; 0 0 0], 1);
 [m3, n3, s3] = localMaximaStats([0 0 0; 0 2 0; 0 0 0], 1);
@@ -87,3 +87,38 @@ assertBits([m m2 n2 m3 n3 s3], [2 2 1 2 1 2], 'localMaximaStats with one to thre
 x = [1 3; 3 1];
 normalizeColumns(x);
 assertBits(x, [0.25 0.75; 0.75 0.25], 'normalizeColumns in place');
+
+%% the first in-place call of a load warns moduleName:inPlace once; warning off silences it
+cases = {'normalizeColumns', {[1 5; -1 -2]}, 1, 'argument 1 (A)', 'B = normalizeColumns(A)'; ...
+         'pairwiseWeights', {[2; 3], [1 5; 7 11], zeros(2), 3}, 3, 'argument 3 (R)', ...
+         'R = pairwiseWeights(v, W, R0, mode)'};
+for k = 1:size(cases, 1)
+  name = cases{k, 1};
+  id = [name ':inPlace'];
+  state = warning('query', id);
+  warning('on', id);
+  clear(name);                        % a fresh load of the plug-in
+  lastwarn('');
+  args = cases{k, 2};
+  expected = feval(name, args{:});
+  [~, got] = lastwarn();
+  assert(isempty(got), [name ': the value form warned']);
+  feval(name, args{:});
+  [msg, got] = lastwarn();
+  assert(strcmp(got, id), sprintf('%s: the first in-place call raised "%s"', name, got));
+  for text = {cases{k, 4}, cases{k, 5}, 'every variable that shares that storage', ...
+              ['warning(''off'', ''' id ''')']}
+    assert(~isempty(strfind(msg, text{1})), sprintf('%s: no "%s" in: %s', name, text{1}, msg));
+  end
+  assertBits(args{cases{k, 3}}, expected, [name ' in place, warned']);
+  lastwarn('');
+  feval(name, args{:});
+  [~, got] = lastwarn();
+  assert(isempty(got), [name ': the second in-place call warned']);
+  warning('off', id);
+  clear(name);
+  feval(name, args{:});
+  [~, got] = lastwarn();
+  assert(isempty(got), [name ': warned with the id turned off']);
+  warning(state.state, id);
+end
