@@ -195,7 +195,7 @@ if [ "$bench" = ON ]; then
   "$work/build/mexkit/bench/mexkit_bench" --benchmark_filter="^$to/" --benchmark_min_time=0.01 \
     >"$work/bench.log" 2>&1 || { cat "$work/bench.log"; fail "the copy's C++ benchmark fails"; }
   grep -q "^$to/" "$work/bench.log" || { cat "$work/bench.log"; fail "the C++ benchmark ran no case of $to"; }
-  mexkit_octave -p "$work/build/octave" -p "$src/bench/octave" "run_octave_bench(1, {'$to'});" \
+  mexkit_octave -p "$work/build/octave" -p "$src/bench/octave" "run_octave_bench(1, '$to');" \
     >"$work/octave-bench.log" 2>&1 || { cat "$work/octave-bench.log"; fail "the copy's Octave benchmark fails"; }
   grep -q "^geometric mean" "$work/octave-bench.log" || fail "the Octave benchmark printed no summary"
   echo "benchmark: $(grep -c "^$to/" "$work/bench.log") C++ cases, $(($(wc -l <"$work/octave-bench.log") - 2)) Octave cases"
