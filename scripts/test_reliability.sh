@@ -165,11 +165,14 @@ fi
 # README's table is held to the help files by tests/check_modules_complete.py.)
 step "error ids: the help files against the ids raised"
 cat "$out/matrix/ids_seen.txt" "$out/ids_sizes.txt" 2>/dev/null | sort -u >"$out/ids_raised.txt"
+# The ids each help file lists in its error-id list (the lines
+# "%     name:reason   when"), read as tests/check_modules_complete.py reads them.
+python3 "$root/tests/check_modules_complete.py" --list-ids "$root" >"$out/ids_help.txt" ||
+  fail "the help files' error ids could not be read"
 for i in "${!modules[@]}"; do
   m=${modules[$i]}
-  help=$root/${module_folders[$i]}/$m.m
   raised=$(grep "^$m:" "$out/ids_raised.txt")
-  documented=$(grep -o "$m:[A-Za-z]*" "$help" | sort -u)
+  documented=$(grep "^$m:" "$out/ids_help.txt" | sort -u)
   if [ "$documented" = "$raised" ]; then
     pass
     echo "ids $m: the help file lists the $(echo "$raised" | grep -c .) ids raised"

@@ -16,6 +16,10 @@
     callable mexkit.<folder>, and mexkit._core lists the module.
 
     python3 tests/check_modules_complete.py [--python DIR] [--only NAME,...] [ROOT]
+    python3 tests/check_modules_complete.py --list-ids [--only NAME,...] [ROOT]
+                                   print the error ids each help file lists
+                                   (the ids scripts/test_reliability.sh holds
+                                   to those the modules raise), one a line
 
 ROOT defaults to the checkout holding this file; --only checks those modules
 alone (a build of some modules). Prints one line per missing piece, naming
@@ -167,6 +171,8 @@ def main(argv=None):
                                      epilog=__doc__.split("\n\n", 1)[1])
     parser.add_argument("--python", metavar="DIR", help="folder holding the built mexkit package")
     parser.add_argument("--only", metavar="NAME,...", help="check these modules alone")
+    parser.add_argument("--list-ids", action="store_true",
+                        help="print the error ids the help files list, one a line")
     parser.add_argument("root", nargs="?", default=os.path.dirname(HERE))
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
@@ -177,6 +183,11 @@ def main(argv=None):
         if unknown:
             parser.error("modules.txt lists no module %s" % ", ".join(unknown))
         modules = [m for m in modules if m[0] in wanted]
+    if args.list_ids:
+        for name, folder in modules:
+            for i in sorted(check_help(root, name, folder)[1]):
+                print(i)
+        return 0
     readme = readme_ids(root)
     problems = []
     for name, folder in modules:
