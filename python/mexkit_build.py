@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """What the extension mexkit._core is built from, for setup.py and CMake.
 
+The package's Python files are in python/src/mexkit; setup.py at the root of
+the repository builds it (pip install .), CMake's developer build puts it in
+build/python.
+
 The module list comes from the repository's modules.txt ("functionName folder"
 per line), the flags from cmake/exact_flags.txt. For every module the
 gateway (<folder>/*_gateway.cpp) is compiled through a generated source that
@@ -89,6 +93,7 @@ def generate(outdir, root=ROOT):
     then belongs on the include path); returns every source to compile."""
     os.makedirs(outdir, exist_ok=True)
     sources = [os.path.join(HERE, "src", "binding.cpp"),
+               os.path.join(HERE, "src", "convert.cpp"),
                os.path.join(HERE, "src", "python_host.cpp"),
                os.path.join(root, "host", "cpu_dispatch.cpp")]
     entries = []

@@ -1,0 +1,181 @@
+// Arguments the gateways cannot read as they are, copied into Fortran-ordered
+// float64: any element type float64 holds exactly, either byte order, any
+// strides (C order, slices, broadcasts), any alignment. Every element is read
+// through memcpy, so no load is ever misaligned.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+
+#include "python_host.h"
+
+namespace mexkit_python {
+namespace {
+
+template <class Bits>
+Bits loadBits(const char* p, bool swapped) {
+    Bits v;
+    if (swapped) {
+        char reversed[sizeof(Bits)];
+        for (size_t k = 0; k < sizeof(Bits); ++k) reversed[k] = p[sizeof(Bits) - 1 - k];
+        std::memcpy(&v, reversed, sizeof v);
+    } else {
+        std::memcpy(&v, p, sizeof v);
+    }
+    return v;
+}
+
+// IEEE binary16 to double, exactly (every half value is a double).
+double halfToDouble(uint16_t h) {
+    const int sign = h >> 15;
+    const int exponent = (h >> 10) & 0x1f;
+    const int fraction = h & 0x3ff;
+    uint64_t bits;
+    if (exponent == 0x1f) {
+        bits = (uint64_t{0x7ff} << 52) | (static_cast<uint64_t>(fraction) << 42);
+    } else if (exponent != 0) {
+        bits = (static_cast<uint64_t>(exponent - 15 + 1023) << 52) |
+               (static_cast<uint64_t>(fraction) << 42);
+    } else if (fraction == 0) {
+        bits = 0;
+    } else {
+        // Subnormal: fraction * 2**-24, normalised.
+        int shift = 0;
+        int f = fraction;
+        while ((f & 0x400) == 0) {
+            f <<= 1;
+            ++shift;
+        }
+        bits = (static_cast<uint64_t>(-14 - shift + 1023) << 52) |
+               (static_cast<uint64_t>(f & 0x3ff) << 42);
+    }
+    bits |= static_cast<uint64_t>(sign) << 63;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+template <Element E>
+struct Load;
+template <>
+struct Load<Element::f8> {
+    static double at(const char* p, bool s) {
+        const uint64_t b = loadBits<uint64_t>(p, s);
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        return d;
+    }
+};
+template <>
+struct Load<Element::f4> {
+    static double at(const char* p, bool s) {
+        const uint32_t b = loadBits<uint32_t>(p, s);
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        return f;
+    }
+};
+template <>
+struct Load<Element::f2> {
+    static double at(const char* p, bool s) { return halfToDouble(loadBits<uint16_t>(p, s)); }
+};
+#define MEXKIT_INTEGER_LOAD(E, T)                                         \
+    template <>                                                           \
+    struct Load<Element::E> {                                             \
+        static double at(const char* p, bool s) {                         \
+            return static_cast<double>(static_cast<T>(loadBits<T>(p, s))); \
+        }                                                                 \
+    };
+MEXKIT_INTEGER_LOAD(i1, int8_t)
+MEXKIT_INTEGER_LOAD(i2, int16_t)
+MEXKIT_INTEGER_LOAD(i4, int32_t)
+MEXKIT_INTEGER_LOAD(i8, int64_t)
+MEXKIT_INTEGER_LOAD(u1, uint8_t)
+MEXKIT_INTEGER_LOAD(u2, uint16_t)
+MEXKIT_INTEGER_LOAD(u4, uint32_t)
+MEXKIT_INTEGER_LOAD(u8, uint64_t)
+#undef MEXKIT_INTEGER_LOAD
+
+// Tile sizes: kRows elements of the first dimension (contiguous in the
+// result) by kRuns runs of it; a tile of doubles stays within L1.
+constexpr ptrdiff_t kRows = 32;
+constexpr ptrdiff_t kRuns = 64;
+
+// The first dimension is the run written contiguously; the others are walked
+// in the order of their source strides (smallest first), kRuns runs at a
+// time, so that a C-ordered source is read along its rows within a tile.
+template <Element E>
+void convert(const Layout& in, double* out) {
+    const bool swapped = in.swapped;
+    const size_t n = in.shape.size();
+    const ptrdiff_t rows = n == 0 ? 1 : in.shape[0];
+    const ptrdiff_t rowStride = n == 0 ? 0 : in.strides[0];
+    // The other dimensions: sizes, source strides, result strides (elements).
+    std::vector<size_t> order;
+    std::vector<ptrdiff_t> outStride(n, 0);
+    ptrdiff_t runs = 1;
+    for (size_t d = 1; d < n; ++d) {
+        outStride[d] = rows * runs;
+        runs *= in.shape[d];
+        order.push_back(d);
+    }
+    if (rows == 0 || runs == 0) return;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const ptrdiff_t sa = in.strides[a] < 0 ? -in.strides[a] : in.strides[a];
+        const ptrdiff_t sb = in.strides[b] < 0 ? -in.strides[b] : in.strides[b];
+        return sa < sb;
+    });
+    std::vector<ptrdiff_t> index(n, 0);
+    ptrdiff_t srcOffset = 0, dstOffset = 0;  // of the current run
+    ptrdiff_t src[kRuns], dst[kRuns];
+    for (ptrdiff_t done = 0; done < runs;) {
+        // The next kRuns runs, with the odometer over the ordered dimensions.
+        const ptrdiff_t count = std::min<ptrdiff_t>(kRuns, runs - done);
+        for (ptrdiff_t r = 0; r < count; ++r) {
+            src[r] = srcOffset;
+            dst[r] = dstOffset;
+            for (size_t k = 0; k < order.size(); ++k) {
+                const size_t d = order[k];
+                if (++index[d] < in.shape[d]) {
+                    srcOffset += in.strides[d];
+                    dstOffset += outStride[d];
+                    break;
+                }
+                srcOffset -= in.strides[d] * (in.shape[d] - 1);
+                dstOffset -= outStride[d] * (in.shape[d] - 1);
+                index[d] = 0;
+            }
+        }
+        for (ptrdiff_t i0 = 0; i0 < rows; i0 += kRows) {
+            const ptrdiff_t i1 = std::min(rows, i0 + kRows);
+            for (ptrdiff_t r = 0; r < count; ++r) {
+                const char* from = in.base + src[r] + i0 * rowStride;
+                double* to = out + dst[r];
+                for (ptrdiff_t i = i0; i < i1; ++i, from += rowStride) {
+                    to[i] = Load<E>::at(from, swapped);
+                }
+            }
+        }
+        done += count;
+    }
+}
+
+}  // namespace
+
+void convertToFortran(const Layout& layout, double* out) {
+    switch (layout.element) {
+        case Element::f2: return convert<Element::f2>(layout, out);
+        case Element::f4: return convert<Element::f4>(layout, out);
+        case Element::f8: return convert<Element::f8>(layout, out);
+        case Element::i1: return convert<Element::i1>(layout, out);
+        case Element::i2: return convert<Element::i2>(layout, out);
+        case Element::i4: return convert<Element::i4>(layout, out);
+        case Element::i8: return convert<Element::i8>(layout, out);
+        case Element::u1: return convert<Element::u1>(layout, out);
+        case Element::u2: return convert<Element::u2>(layout, out);
+        case Element::u4: return convert<Element::u4>(layout, out);
+        case Element::u8: return convert<Element::u8>(layout, out);
+    }
+}
+
+}  // namespace mexkit_python
