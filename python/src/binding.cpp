@@ -123,8 +123,13 @@ struct Arguments {
     }
 };
 
-void prepare(const py::tuple& args, Arguments& a) {
+// reads: per argument, None or the most elements (Fortran order) the gateway
+// reads of it, a bound the caller knows from the gateway's own checks.
+void prepare(const py::tuple& args, const py::tuple& reads, Arguments& a) {
     const size_t nrhs = args.size();
+    if (reads.size() != 0 && reads.size() != nrhs) {
+        throw py::value_error("reads must be empty or give one entry per argument");
+    }
     a.keep.reserve(nrhs);
     a.arrays.resize(nrhs);
     a.layouts.resize(nrhs);
@@ -159,6 +164,9 @@ void prepare(const py::tuple& args, Arguments& a) {
                 layout.base = data;
                 layout.element = element;
                 layout.swapped = swapped;
+                if (reads.size() != 0 && !reads[i].is_none()) {
+                    layout.reads = reads[i].cast<size_t>();
+                }
                 for (py::ssize_t d = 0; d < array.ndim(); ++d) {
                     layout.shape.push_back(array.shape(d));
                     layout.strides.push_back(array.strides(d));
@@ -177,10 +185,10 @@ const Module& module(size_t index) {
     return kModules[index];
 }
 
-py::object call(size_t index, int nlhs, const py::tuple& args) {
+py::object call(size_t index, int nlhs, const py::tuple& args, const py::tuple& reads) {
     const Module& m = module(index);
     Arguments a;
-    prepare(args, a);
+    prepare(args, reads, a);
     std::vector<mexkit_python::Result> results;
     bool failed = false;
     mexkit_python::GatewayError error;
@@ -234,7 +242,7 @@ py::object call(size_t index, int nlhs, const py::tuple& args) {
 py::list timeCall(size_t index, int nlhs, const py::tuple& args, int repeats) {
     const Module& m = module(index);
     Arguments a;
-    prepare(args, a);
+    prepare(args, py::tuple(), a);
     std::vector<double> seconds;
     bool failed = false;
     {
@@ -273,8 +281,11 @@ PYBIND11_MODULE(_core, m) {
     for (const Module& module : kModules) names.append(module.name);
     m.attr("modules") = py::tuple(names);
     m.def("call", &call, py::arg("index"), py::arg("nlhs"), py::arg("args"),
-          "call(index, nlhs, args) -> tuple: the gateway of modules[index] on the arrays "
-          "args with nlhs outputs. In-place modules write into their arguments.");
+          py::arg("reads") = py::tuple(),
+          "call(index, nlhs, args, reads=()) -> tuple: the gateway of modules[index] on the "
+          "arrays args with nlhs outputs. In-place modules write into their arguments. reads: "
+          "empty, or per argument None or the most elements the gateway reads of it (only "
+          "those are converted when it is not a Fortran-ordered float64 array).");
     m.def("time_call", &timeCall, py::arg("index"), py::arg("nlhs"), py::arg("args"),
           py::arg("repeats"),
           "time_call(index, nlhs, args, repeats) -> list: seconds per call of the gateway "

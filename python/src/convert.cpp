@@ -104,10 +104,33 @@ constexpr ptrdiff_t kRuns = 64;
 // The first dimension is the run written contiguously; the others are walked
 // in the order of their source strides (smallest first), kRuns runs at a
 // time, so that a C-ordered source is read along its rows within a tile.
+// The first `count` elements in Fortran order, one at a time: for an
+// argument of which the gateway reads a part only.
+template <Element E>
+void convertPrefix(const Layout& in, double* out, size_t count) {
+    const size_t n = in.shape.size();
+    std::vector<ptrdiff_t> index(n, 0);
+    ptrdiff_t offset = 0;
+    for (size_t k = 0; k < count; ++k) {
+        out[k] = Load<E>::at(in.base + offset, in.swapped);
+        for (size_t d = 0; d < n; ++d) {
+            if (++index[d] < in.shape[d]) {
+                offset += in.strides[d];
+                break;
+            }
+            offset -= in.strides[d] * (in.shape[d] - 1);
+            index[d] = 0;
+        }
+    }
+}
+
 template <Element E>
 void convert(const Layout& in, double* out) {
     const bool swapped = in.swapped;
     const size_t n = in.shape.size();
+    size_t total = 1;
+    for (ptrdiff_t d : in.shape) total *= static_cast<size_t>(d);
+    if (in.reads < total) return convertPrefix<E>(in, out, in.reads);
     const ptrdiff_t rows = n == 0 ? 1 : in.shape[0];
     const ptrdiff_t rowStride = n == 0 ? 0 : in.strides[0];
     // The other dimensions: sizes, source strides, result strides (elements).

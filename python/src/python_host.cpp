@@ -77,11 +77,13 @@ double* mxGetPr(const mxArray* array) {
     if (count == 0) return nullptr;
     if (array->pending != nullptr && array->data == nullptr) {
         // The first look at the data: the gateway's checks are behind it.
-        double* block = newDoubles(count, false);
+        const size_t converted = count < array->pending->reads ? count : array->pending->reads;
+        double* block = newDoubles(converted, false);
         if (block == nullptr) {
             char text[160];
             std::snprintf(text, sizeof text,
-                          "out of memory for a float64 copy of an argument of %zu elements.", count);
+                          "out of memory for a float64 copy of %zu elements of an argument.",
+                          converted);
             raise("mexkit:outOfMemory", text);
         }
         mexkit_python::convertToFortran(*array->pending, block);

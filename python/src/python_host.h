@@ -5,6 +5,7 @@
 #define MEXKIT_PYTHON_HOST_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,14 @@ struct Layout {
     Element element = Element::f8;
     bool swapped = false;  // the other byte order
     std::vector<ptrdiff_t> shape, strides;
+    // The gateway reads at most the first `reads` elements (Fortran order) of
+    // this argument: only they are converted. The caller sets it only where
+    // the gateway's own checks guarantee that bound.
+    size_t reads = SIZE_MAX;
 };
 
-// Writes the elements of layout into out as doubles in Fortran order
-// (out holds the product of the shape). Cache-blocked: a C-ordered matrix is
+// Writes the first min(reads, product of the shape) elements of layout into
+// out as doubles in Fortran order. Cache-blocked: a C-ordered matrix is
 // transposed tile by tile. Makes no Python call.
 void convertToFortran(const Layout& layout, double* out);
 

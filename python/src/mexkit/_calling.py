@@ -80,13 +80,20 @@ def _raise(error, names, values):
     raise Error(identifier, message) from None
 
 
-def call(module, nlhs, names, values, arrays=None):
+def rows(array):
+    """The row count the gateway sees: a 0-d array is 1 x 1, a 1-D one a column."""
+    return array.shape[0] if array.ndim else 1
+
+
+def call(module, nlhs, names, values, arrays=None, reads=None):
     """The gateway of module on values (named names, for messages); arrays:
-    the values already made arrays by argument()."""
+    the values already made arrays by argument(); reads: None, or per
+    argument None or the most elements (Fortran order) the gateway reads of
+    it, which its checks guarantee: only those are converted."""
     if arrays is None:
         arrays = [argument(module, i, names[i], v) for i, v in enumerate(values)]
     try:
-        return _core.call(_INDEX[module], nlhs, tuple(arrays))
+        return _core.call(_INDEX[module], nlhs, tuple(arrays), tuple(reads or ()))
     except _core.GatewayError as error:
         _raise(error, names, values)
 
@@ -118,7 +125,7 @@ def _writable_as_is(array):
             and array.flags.writeable)
 
 
-def in_place(module, names, values, target, out):
+def in_place(module, names, values, target, out, reads=None):
     """The out= form: the value form of module written into out (checked
     with module:badOut first; out is written only when the call succeeds).
     When out is the argument values[target] itself, a Fortran-ordered
@@ -133,16 +140,17 @@ def in_place(module, names, values, target, out):
               and not any(isinstance(a, np.ndarray) and np.may_share_memory(out, a)
                           for i, a in enumerate(arrays) if i != target))
     if direct:
-        call(module, 0, names, values, arrays)
+        call(module, 0, names, values, arrays, reads and reads(arrays))
     else:
-        result = call(module, 1, names, values, arrays)[0]
+        result = call(module, 1, names, values, arrays, reads and reads(arrays))[0]
         np.copyto(out, result.reshape(shape, order="F"))
     return out
 
 
-def value_form(module, names, values, target):
+def value_form(module, names, values, target, reads=None):
     """The value form of an in-place module: a new array of the shape of
-    values[target]."""
+    values[target]. reads: None, or a function of the arrays giving call()'s
+    reads."""
     arrays = [argument(module, i, names[i], v) for i, v in enumerate(values)]
-    result = call(module, 1, names, values, arrays)[0]
+    result = call(module, 1, names, values, arrays, reads and reads(arrays))[0]
     return result.reshape(arrays[target].shape, order="F")

@@ -43,5 +43,6 @@ def local_maxima_stats(a, t):
     >>> mexkit.local_maxima_stats(a, 1.0)
     (3.0, 2.0, 6.0)
     """
-    results = _calling.call("localMaximaStats", 3, ("a", "t"), (a, t))
+    # Of t, the gateway reads the first element only.
+    results = _calling.call("localMaximaStats", 3, ("a", "t"), (a, t), reads=(None, 1))
     return tuple(float(r[0, 0]) for r in results)

@@ -45,9 +45,13 @@ def pack_map_stack(stack, sizes):
     Examples
     --------
     >>> import numpy as np, mexkit
-    >>> stack = np.zeros((3, 3, 2)); stack[:2, :2, 0] = [[1, 2], [3, 4]]; stack[0, 0, 1] = 5
-    >>> mexkit.pack_map_stack(stack, [[2, 2], [1, 1]])
+    >>> stack = np.zeros((2, 2, 2)); stack[:, :, 0] = [[1, 2], [3, 4]]; stack[0, 0, 1] = 5
+    >>> mexkit.pack_map_stack(stack, [[2, 2], [1, 1]])  # a 2 x 2 map, then a 1 x 1 one
     array([1., 3., 2., 4., 5.])
     """
-    (v,) = _calling.call("packMapStack", 1, ("stack", "sizes"), (stack, sizes))
+    names, values = ("stack", "sizes"), (stack, sizes)
+    arrays = [_calling.argument("packMapStack", i, names[i], values[i]) for i in (0, 1)]
+    # Of sizes the gateway reads the K rows of its first two columns.
+    (v,) = _calling.call("packMapStack", 1, names, values, arrays,
+                         reads=(None, 2 * _calling.rows(arrays[1])))
     return v.reshape(v.shape[0])

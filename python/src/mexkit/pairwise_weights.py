@@ -63,5 +63,13 @@ def pairwise_weights(v, w, r0, mode, out=None):
     """
     names, values = ("v", "w", "r0", "mode"), (v, w, r0, mode)
     if out is None:
-        return _calling.value_form("pairwiseWeights", names, values, 2)
-    return _calling.in_place("pairwiseWeights", names, values, 2, out)
+        return _calling.value_form("pairwiseWeights", names, values, 2, _reads)
+    return _calling.in_place("pairwiseWeights", names, values, 2, out, _reads)
+
+
+def _reads(arrays):
+    """What the gateway reads once its checks pass: N values of v, N*N of w
+    (more elements are never looked at), the first element of mode; r0 is
+    copied whole."""
+    n = _calling.rows(arrays[0])
+    return (n, n * n, None, 1)

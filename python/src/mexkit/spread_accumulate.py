@@ -54,5 +54,8 @@ def spread_accumulate(v, t, length):
     array = _calling.argument("spreadAccumulate", 0, "v", v)
     arrays = [array] + [_calling.argument("spreadAccumulate", i, names[i], values[i])
                         for i in (1, 2)]
-    (s,) = _calling.call("spreadAccumulate", 1, names, values, arrays)
+    # Of v the gateway reads its M rows' values at most, of length the first
+    # element; the table is read where its counts say.
+    (s,) = _calling.call("spreadAccumulate", 1, names, values, arrays,
+                         reads=(_calling.rows(array), None, 1))
     return s.reshape(s.shape[0]) if array.ndim < 2 else s
