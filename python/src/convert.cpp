@@ -59,7 +59,7 @@ template <Element E>
 struct Load;
 template <>
 struct Load<Element::f8> {
-    static double at(const char* p, bool s) {
+    static double at(const char* p, bool s, bool&) {
         const uint64_t b = loadBits<uint64_t>(p, s);
         double d;
         std::memcpy(&d, &b, sizeof d);
@@ -68,7 +68,7 @@ struct Load<Element::f8> {
 };
 template <>
 struct Load<Element::f4> {
-    static double at(const char* p, bool s) {
+    static double at(const char* p, bool s, bool&) {
         const uint32_t b = loadBits<uint32_t>(p, s);
         float f;
         std::memcpy(&f, &b, sizeof f);
@@ -77,23 +77,40 @@ struct Load<Element::f4> {
 };
 template <>
 struct Load<Element::f2> {
-    static double at(const char* p, bool s) { return halfToDouble(loadBits<uint16_t>(p, s)); }
+    static double at(const char* p, bool s, bool&) { return halfToDouble(loadBits<uint16_t>(p, s)); }
 };
 #define MEXKIT_INTEGER_LOAD(E, T)                                         \
     template <>                                                           \
     struct Load<Element::E> {                                             \
-        static double at(const char* p, bool s) {                         \
+        static double at(const char* p, bool s, bool&) {                  \
             return static_cast<double>(static_cast<T>(loadBits<T>(p, s))); \
         }                                                                 \
     };
 MEXKIT_INTEGER_LOAD(i1, int8_t)
 MEXKIT_INTEGER_LOAD(i2, int16_t)
 MEXKIT_INTEGER_LOAD(i4, int32_t)
-MEXKIT_INTEGER_LOAD(i8, int64_t)
 MEXKIT_INTEGER_LOAD(u1, uint8_t)
 MEXKIT_INTEGER_LOAD(u2, uint16_t)
 MEXKIT_INTEGER_LOAD(u4, uint32_t)
-MEXKIT_INTEGER_LOAD(u8, uint64_t)
+// 64-bit integers: float64 holds them exactly up to 2**53 in magnitude;
+// beyond, inexact is set (the integer itself is compared, before rounding).
+constexpr uint64_t kExact = uint64_t(1) << 53;
+template <>
+struct Load<Element::i8> {
+    static double at(const char* p, bool s, bool& inexact) {
+        const int64_t v = static_cast<int64_t>(loadBits<uint64_t>(p, s));
+        inexact |= v > static_cast<int64_t>(kExact) || v < -static_cast<int64_t>(kExact);
+        return static_cast<double>(v);
+    }
+};
+template <>
+struct Load<Element::u8> {
+    static double at(const char* p, bool s, bool& inexact) {
+        const uint64_t v = loadBits<uint64_t>(p, s);
+        inexact |= v > kExact;
+        return static_cast<double>(v);
+    }
+};
 #undef MEXKIT_INTEGER_LOAD
 
 // Tile sizes: kRows elements of the first dimension (contiguous in the
@@ -107,12 +124,13 @@ constexpr ptrdiff_t kRuns = 64;
 // The first `count` elements in Fortran order, one at a time: for an
 // argument of which the gateway reads a part only.
 template <Element E>
-void convertPrefix(const Layout& in, double* out, size_t count) {
+bool convertPrefix(const Layout& in, double* out, size_t count) {
+    bool inexact = false;
     const size_t n = in.shape.size();
     std::vector<ptrdiff_t> index(n, 0);
     ptrdiff_t offset = 0;
     for (size_t k = 0; k < count; ++k) {
-        out[k] = Load<E>::at(in.base + offset, in.swapped);
+        out[k] = Load<E>::at(in.base + offset, in.swapped, inexact);
         for (size_t d = 0; d < n; ++d) {
             if (++index[d] < in.shape[d]) {
                 offset += in.strides[d];
@@ -122,10 +140,12 @@ void convertPrefix(const Layout& in, double* out, size_t count) {
             index[d] = 0;
         }
     }
+    return !inexact;
 }
 
 template <Element E>
-void convert(const Layout& in, double* out) {
+bool convert(const Layout& in, double* out) {
+    bool inexact = false;
     const bool swapped = in.swapped;
     const size_t n = in.shape.size();
     size_t total = 1;
@@ -142,7 +162,7 @@ void convert(const Layout& in, double* out) {
         runs *= in.shape[d];
         order.push_back(d);
     }
-    if (rows == 0 || runs == 0) return;
+    if (rows == 0 || runs == 0) return true;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const ptrdiff_t sa = in.strides[a] < 0 ? -in.strides[a] : in.strides[a];
         const ptrdiff_t sb = in.strides[b] < 0 ? -in.strides[b] : in.strides[b];
@@ -175,17 +195,18 @@ void convert(const Layout& in, double* out) {
                 const char* from = in.base + src[r] + i0 * rowStride;
                 double* to = out + dst[r];
                 for (ptrdiff_t i = i0; i < i1; ++i, from += rowStride) {
-                    to[i] = Load<E>::at(from, swapped);
+                    to[i] = Load<E>::at(from, swapped, inexact);
                 }
             }
         }
         done += count;
     }
+    return !inexact;
 }
 
 }  // namespace
 
-void convertToFortran(const Layout& layout, double* out) {
+bool convertToFortran(const Layout& layout, double* out) {
     switch (layout.element) {
         case Element::f2: return convert<Element::f2>(layout, out);
         case Element::f4: return convert<Element::f4>(layout, out);
@@ -199,6 +220,7 @@ void convertToFortran(const Layout& layout, double* out) {
         case Element::u4: return convert<Element::u4>(layout, out);
         case Element::u8: return convert<Element::u8>(layout, out);
     }
+    return false;
 }
 
 }  // namespace mexkit_python

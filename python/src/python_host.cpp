@@ -86,9 +86,20 @@ double* mxGetPr(const mxArray* array) {
                           converted);
             raise("mexkit:outOfMemory", text);
         }
-        mexkit_python::convertToFortran(*array->pending, block);
+        const bool exact = mexkit_python::convertToFortran(*array->pending, block);
         array->data = block;
         array->converted = true;
+        if (!exact) {
+            // Which argument: the caller names it in the message.
+            size_t position = 0;
+            while (t_call != nullptr && t_call->args != nullptr &&
+                   position < t_call->args->size() && (*t_call->args)[position] != array) {
+                ++position;
+            }
+            char text[64];
+            std::snprintf(text, sizeof text, "%zu", position);
+            raise("mexkit:inexactInteger", text);
+        }
     }
     return array->data;
 }

@@ -14,7 +14,7 @@
 namespace mexkit_python {
 
 // The element types an argument may hold: float64 holds each of their values
-// exactly (64-bit integers only up to 2**53, which the package checks first).
+// exactly (64-bit integers only up to 2**53, which the conversion checks).
 enum class Element : unsigned char { f2, f4, f8, i1, i2, i4, i8, u1, u2, u4, u8 };
 
 // Where an argument's elements lie in a NumPy buffer that the gateway cannot
@@ -33,8 +33,9 @@ struct Layout {
 
 // Writes the first min(reads, product of the shape) elements of layout into
 // out as doubles in Fortran order. Cache-blocked: a C-ordered matrix is
-// transposed tile by tile. Makes no Python call.
-void convertToFortran(const Layout& layout, double* out);
+// transposed tile by tile. Makes no Python call. Returns false when a 64-bit
+// integer beyond 2**53 in magnitude was met (float64 cannot hold it exactly).
+bool convertToFortran(const Layout& layout, double* out);
 
 }  // namespace mexkit_python
 

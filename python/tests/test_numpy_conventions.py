@@ -124,7 +124,7 @@ REFUSED = [
     ("int64 beyond 2**53", lambda a: a.astype(np.int64) + (2 ** 53 + 1)),
     ("int64 below -2**53", lambda a: a.astype(np.int64) - (2 ** 53 + 101)),
     ("uint64 2**63", lambda a: a.astype(np.uint64) + np.uint64(2 ** 63)),
-    ("Python int 2**60", lambda a: 2 ** 60),
+    ("Python ints 2**60", lambda a: np.full(a.shape, 2 ** 60, dtype=object).tolist()),
     ("Python int 2**70", lambda a: 2 ** 70),
     ("masked", lambda a: np.ma.masked_array(a, mask=np.zeros(a.shape, bool))),
     ("ragged list", lambda a: [[1.0, 2.0], [3.0]]),

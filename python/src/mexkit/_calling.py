@@ -12,9 +12,6 @@ from ._errors import ArgumentTypeError, Error
 _INDEX = {name: i for i, name in enumerate(_core.modules)}
 _ARGUMENT = re.compile(r"^Argument (\d+)")
 
-# The largest integer magnitude up to which float64 holds every integer.
-_EXACT = 2 ** 53
-
 
 def _hint(name, value):
     """How to turn a value of the wrong type into what the modules take."""
@@ -33,9 +30,10 @@ def _hint(name, value):
 def argument(module, position, name, value):
     """value as the array the gateway receives: whatever numpy.asarray makes
     of it (a list, a scalar, an integer or float32 array, ...), as a plain
-    ndarray. The element type is the gateway's check; here are refused what
-    it cannot see: masked arrays, and 64-bit integers float64 cannot hold
-    exactly. position counts from 0."""
+    ndarray. The element type is the gateway's check; masked arrays are
+    refused here, and 64-bit integers beyond 2**53, which float64 cannot
+    hold exactly, by the host's conversion (in what the gateway reads).
+    position counts from 0."""
     if isinstance(value, np.ma.MaskedArray):
         raise ArgumentTypeError(
             "%s:notRealDouble" % module,
@@ -55,22 +53,21 @@ def argument(module, position, name, value):
                 % (position, name, builtins.type(value).__name__, error, name)) from None
     if builtins.type(array) is not np.ndarray:
         array = array.view(np.ndarray)  # np.matrix and other subclasses: the same elements
-    if array.dtype.kind in "iu" and array.dtype.itemsize == 8 and array.size:
-        low, high = int(array.min()), int(array.max())
-        if high > _EXACT or low < -_EXACT:
-            beyond = high if high > _EXACT else low
-            raise ArgumentTypeError(
-                "%s:notRealDouble" % module,
-                "Argument %d (%s) holds the integer %d, beyond 2**53, which float64 cannot hold "
-                "exactly; convert it with numpy.asarray(%s, dtype=numpy.float64) if the rounding "
-                "is meant." % (position, name, beyond, name))
     return array
 
 
-def _raise(error, names, values):
+def _raise(module, error, names, values):
     identifier, message = error.args
     if identifier == "mexkit:outOfMemory":
         raise MemoryError(message) from None
+    if identifier == "mexkit:inexactInteger":
+        position = int(message)
+        name = names[position] if position < len(names) else "?"
+        raise ArgumentTypeError(
+            "%s:notRealDouble" % module,
+            "Argument %d (%s) holds an integer beyond 2**53, which float64 cannot hold exactly; "
+            "convert it with numpy.asarray(%s, dtype=numpy.float64) if the rounding is meant."
+            % (position, name, name)) from None
     if identifier.endswith(":notRealDouble"):
         match = _ARGUMENT.match(message)
         if match and 1 <= int(match.group(1)) <= len(values):
@@ -95,7 +92,7 @@ def call(module, nlhs, names, values, arrays=None, reads=None):
     try:
         return _core.call(_INDEX[module], nlhs, tuple(arrays), tuple(reads or ()))
     except _core.GatewayError as error:
-        _raise(error, names, values)
+        _raise(module, error, names, values)
 
 
 def check_out(module, out, shape):
