@@ -204,9 +204,82 @@ bool convert(const Layout& in, double* out) {
     return !inexact;
 }
 
+// Native aligned float64 with strides of whole elements: each 2-D slice
+// (the first two dimensions) is transposed in 32 x 32 tiles of 4 x 4 blocks
+// held in registers, the slices one after another. For a C-ordered matrix
+// this reads and writes whole cache lines; a memory-bound copy either way.
+bool aligned64(const Layout& in) {
+    if (in.element != Element::f8 || in.swapped || in.shape.size() < 2) return false;
+    if (reinterpret_cast<uintptr_t>(in.base) % alignof(double) != 0) return false;
+    for (ptrdiff_t s : in.strides) {
+        if (s % static_cast<ptrdiff_t>(sizeof(double)) != 0) return false;
+    }
+    return true;
+}
+
+void transposeSlice(const double* src, ptrdiff_t s0, ptrdiff_t s1, double* dst, ptrdiff_t m,
+                    ptrdiff_t n) {
+    constexpr ptrdiff_t kTile = 32, kBlock = 4;
+    for (ptrdiff_t i0 = 0; i0 < m; i0 += kTile) {
+        const ptrdiff_t i1 = std::min(m, i0 + kTile);
+        for (ptrdiff_t j0 = 0; j0 < n; j0 += kTile) {
+            const ptrdiff_t j1 = std::min(n, j0 + kTile);
+            for (ptrdiff_t ii = i0; ii < i1; ii += kBlock) {
+                for (ptrdiff_t jj = j0; jj < j1; jj += kBlock) {
+                    if (ii + kBlock <= i1 && jj + kBlock <= j1) {
+                        double t[kBlock][kBlock];
+                        for (int i = 0; i < kBlock; ++i) {
+                            for (int j = 0; j < kBlock; ++j) t[j][i] = src[(ii + i) * s0 + (jj + j) * s1];
+                        }
+                        for (int j = 0; j < kBlock; ++j) {
+                            for (int i = 0; i < kBlock; ++i) dst[ii + i + (jj + j) * m] = t[j][i];
+                        }
+                    } else {
+                        for (ptrdiff_t j = jj; j < std::min(j1, jj + kBlock); ++j) {
+                            for (ptrdiff_t i = ii; i < std::min(i1, ii + kBlock); ++i) {
+                                dst[i + j * m] = src[i * s0 + j * s1];
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+void convertAligned64(const Layout& in, double* out) {
+    const size_t n = in.shape.size();
+    const ptrdiff_t e = sizeof(double);
+    const ptrdiff_t m = in.shape[0], cols = in.shape[1];
+    ptrdiff_t slices = 1;
+    for (size_t d = 2; d < n; ++d) slices *= in.shape[d];
+    if (m == 0 || cols == 0 || slices == 0) return;
+    std::vector<ptrdiff_t> index(n, 0);
+    ptrdiff_t offset = 0;  // of the current slice, in elements
+    const auto* base = reinterpret_cast<const double*>(in.base);
+    for (ptrdiff_t k = 0; k < slices; ++k) {
+        transposeSlice(base + offset, in.strides[0] / e, in.strides[1] / e, out + k * m * cols, m,
+                       cols);
+        for (size_t d = 2; d < n; ++d) {
+            if (++index[d] < in.shape[d]) {
+                offset += in.strides[d] / e;
+                break;
+            }
+            offset -= in.strides[d] / e * (in.shape[d] - 1);
+            index[d] = 0;
+        }
+    }
+}
+
 }  // namespace
 
 bool convertToFortran(const Layout& layout, double* out) {
+    size_t total = 1;
+    for (ptrdiff_t d : layout.shape) total *= static_cast<size_t>(d);
+    if (layout.reads >= total && aligned64(layout)) {
+        convertAligned64(layout, out);
+        return true;
+    }
     switch (layout.element) {
         case Element::f2: return convert<Element::f2>(layout, out);
         case Element::f4: return convert<Element::f4>(layout, out);

@@ -180,7 +180,7 @@ def _chain(picture, weights, threshold):
     votes = mexkit.spread_accumulate(v, targets, n)
     return ([("level%d" % k, levels[k]) for k in range(1, 5)]
             + [("packed", packed.reshape(-1, 1)), ("stats", stats), ("transition", transition),
-               ("votes", votes)])
+               ("votes", votes.reshape(-1, 1))])
 
 
 def test_worked_example_chain_matches_the_standin_host(tmp_path):
