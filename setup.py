@@ -27,6 +27,8 @@ class BuildWithGeneratedSources(build_ext):
         for extension in self.extensions:
             extension.sources = relative(mexkit_build.generate(generated))
             extension.include_dirs = relative(mexkit_build.include_dirs()) + [generated]
+            extension.extra_compile_args = mexkit_build.flags(
+                compiler=self.compiler.compiler_type)
         super().build_extensions()
 
 
@@ -38,7 +40,6 @@ setup(
     packages=["mexkit"],
     package_data={"mexkit": ["py.typed", "*.pyi"]},
     ext_modules=[Pybind11Extension("mexkit._core", ["python/src/binding.cpp"],
-                                   define_macros=[("MEXKIT_VERSION", '"%s"' % VERSION)],
-                                   extra_compile_args=mexkit_build.flags())],
+                                   define_macros=[("MEXKIT_VERSION", '"%s"' % VERSION)])],
     cmdclass={"build_ext": BuildWithGeneratedSources},
 )

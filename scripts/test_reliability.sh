@@ -7,11 +7,15 @@
 #      allocate, through the stand-in host, in a clang ASan + UBSan build;
 #   3. valgrind memcheck over the build's stand-in test executables;
 #   4. every module from several threads at once, in a ThreadSanitizer build;
-#   5. the README's error-id list against the ids the modules raised.
+#   5. the README's error-id list against the ids the modules raised;
+#   6. on demand (MEXKIT_PY_LAYOUT_CALLS=N, seed MEXKIT_PY_LAYOUT_SEED, default
+#      1): N calls of the NumPy layout and alias driver
+#      (reliability/python_layouts.py) on <build-dir>-sanitize's ASan + UBSan
+#      package (CI runs 3000 calls as the ctest python_layouts).
 # Usage: scripts/test_reliability.sh <build-dir>
 # Its own builds go to <build-dir>-rel-fuzz and <build-dir>-rel-tsan. Ends with
 # "reliability: N passed, M failed" and a non-zero exit on any failure.
-# Environment: MEXKIT_JOBS (job cap, default the number of cores),
+# Environment: MEXKIT_JOBS (job cap, default the number of cores), MEXKIT_PY_LAYOUT_CALLS,
 # MEXKIT_FUZZ_SECONDS.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -195,6 +199,22 @@ for i in "${!modules[@]}"; do
       sed 's/^</    only in the help file:/; s/^>/    raised, not in the help file:/'
   fi
 done
+
+if [ -n "${MEXKIT_PY_LAYOUT_CALLS:-}" ]; then
+  step "NumPy layouts and aliases, $MEXKIT_PY_LAYOUT_CALLS calls (ASan + UBSan)"
+  if [ -d "$build-sanitize/python/mexkit" ]; then
+    if PYTHONPATH="$build-sanitize/python" LD_PRELOAD="$(g++ -print-file-name=libasan.so)" \
+       ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+       /usr/bin/python3 "$root/reliability/python_layouts.py" --calls "$MEXKIT_PY_LAYOUT_CALLS" \
+         --seed "${MEXKIT_PY_LAYOUT_SEED:-1}" --every 10000; then
+      pass
+    else
+      fail "python layouts: see above"
+    fi
+  else
+    fail "python layouts: $build-sanitize/python/mexkit not built (cmake --preset sanitize)"
+  fi
+fi
 
 step "done"
 for f in "${failures[@]}"; do echo "FAILED: $f"; done

@@ -53,7 +53,9 @@ def test_empty_arrays_with_huge_dimensions_keep_them(shape):
 
 def _in_limited_memory(code, limit=3 * 2 ** 30):
     """Runs code in a Python limited to limit bytes of address space; its
-    last line of output."""
+    last line of output. Linux only (RLIMIT_AS)."""
+    if not sys.platform.startswith("linux"):
+        pytest.skip("an address-space limit is a Linux check here")
     script = textwrap.dedent("""
         import resource, sys
         resource.setrlimit(resource.RLIMIT_AS, (%d, %d))
