@@ -3,6 +3,7 @@
 // strides (C order, slices, broadcasts), any alignment. Every element is read
 // through memcpy, so no load is ever misaligned.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -204,10 +205,12 @@ bool convert(const Layout& in, double* out) {
     return !inexact;
 }
 
-// Native aligned float64 with strides of whole elements: each 2-D slice
-// (the first two dimensions) is transposed in 32 x 32 tiles of 4 x 4 blocks
-// held in registers, the slices one after another. For a C-ordered matrix
-// this reads and writes whole cache lines; a memory-bound copy either way.
+// Native aligned float64 with strides of whole elements: the array is cut
+// into 2-D slices over the first dimension (contiguous in the result) and the
+// one whose source stride is smallest (along the rows of a C-ordered
+// matrix, the channels of a C-ordered stack); each slice is transposed in
+// 32 x 32 tiles of 4 x 4 blocks held in registers, the slices one after
+// another. A memory-bound copy either way.
 bool aligned64(const Layout& in) {
     if (in.element != Element::f8 || in.swapped || in.shape.size() < 2) return false;
     if (reinterpret_cast<uintptr_t>(in.base) % alignof(double) != 0) return false;
@@ -217,8 +220,9 @@ bool aligned64(const Layout& in) {
     return true;
 }
 
-void transposeSlice(const double* src, ptrdiff_t s0, ptrdiff_t s1, double* dst, ptrdiff_t m,
-                    ptrdiff_t n) {
+// dst[i*d0 + j*d1] = src[i*s0 + j*s1] for i < m, j < n (strides in elements).
+void transposeSlice(const double* src, ptrdiff_t s0, ptrdiff_t s1, double* dst, ptrdiff_t d1,
+                    ptrdiff_t m, ptrdiff_t n) {
     constexpr ptrdiff_t kTile = 32, kBlock = 4;
     for (ptrdiff_t i0 = 0; i0 < m; i0 += kTile) {
         const ptrdiff_t i1 = std::min(m, i0 + kTile);
@@ -232,12 +236,12 @@ void transposeSlice(const double* src, ptrdiff_t s0, ptrdiff_t s1, double* dst, 
                             for (int j = 0; j < kBlock; ++j) t[j][i] = src[(ii + i) * s0 + (jj + j) * s1];
                         }
                         for (int j = 0; j < kBlock; ++j) {
-                            for (int i = 0; i < kBlock; ++i) dst[ii + i + (jj + j) * m] = t[j][i];
+                            for (int i = 0; i < kBlock; ++i) dst[ii + i + (jj + j) * d1] = t[j][i];
                         }
                     } else {
                         for (ptrdiff_t j = jj; j < std::min(j1, jj + kBlock); ++j) {
                             for (ptrdiff_t i = ii; i < std::min(i1, ii + kBlock); ++i) {
-                                dst[i + j * m] = src[i * s0 + j * s1];
+                                dst[i + j * d1] = src[i * s0 + j * s1];
                             }
                         }
                     }
@@ -250,22 +254,35 @@ void transposeSlice(const double* src, ptrdiff_t s0, ptrdiff_t s1, double* dst, 
 void convertAligned64(const Layout& in, double* out) {
     const size_t n = in.shape.size();
     const ptrdiff_t e = sizeof(double);
-    const ptrdiff_t m = in.shape[0], cols = in.shape[1];
-    ptrdiff_t slices = 1;
-    for (size_t d = 2; d < n; ++d) slices *= in.shape[d];
-    if (m == 0 || cols == 0 || slices == 0) return;
+    std::vector<ptrdiff_t> src(n), dst(n);
+    ptrdiff_t count = 1;
+    for (size_t d = 0; d < n; ++d) {
+        src[d] = in.strides[d] / e;
+        dst[d] = count;
+        count *= in.shape[d];
+    }
+    if (count == 0) return;
+    size_t q = 1;  // the slice's second dimension
+    for (size_t d = 2; d < n; ++d) {
+        if (std::abs(src[d]) < std::abs(src[q]) && in.shape[d] > 1) q = d;
+    }
+    std::vector<size_t> rest;
+    for (size_t d = 1; d < n; ++d) {
+        if (d != q) rest.push_back(d);
+    }
     std::vector<ptrdiff_t> index(n, 0);
-    ptrdiff_t offset = 0;  // of the current slice, in elements
+    ptrdiff_t from = 0, to = 0;  // the current slice
     const auto* base = reinterpret_cast<const double*>(in.base);
-    for (ptrdiff_t k = 0; k < slices; ++k) {
-        transposeSlice(base + offset, in.strides[0] / e, in.strides[1] / e, out + k * m * cols, m,
-                       cols);
-        for (size_t d = 2; d < n; ++d) {
+    for (ptrdiff_t k = 0, slices = count / (in.shape[0] * in.shape[q]); k < slices; ++k) {
+        transposeSlice(base + from, src[0], src[q], out + to, dst[q], in.shape[0], in.shape[q]);
+        for (size_t d : rest) {
             if (++index[d] < in.shape[d]) {
-                offset += in.strides[d] / e;
+                from += src[d];
+                to += dst[d];
                 break;
             }
-            offset -= in.strides[d] / e * (in.shape[d] - 1);
+            from -= src[d] * (in.shape[d] - 1);
+            to -= dst[d] * (in.shape[d] - 1);
             index[d] = 0;
         }
     }
