@@ -14,18 +14,9 @@ import pytest
 
 import mexkit
 from mexkit import _core
-from conftest import ROOT, assert_same_bits, bits
+from conftest import ROOT, assert_same_bits, bits, misaligned
 
 V = np.array([1.0, 2.0, 3.0])
-
-
-def _misaligned(a):
-    """The same values in a buffer one byte off the alignment of float64."""
-    raw = np.zeros(a.size * 8 + 1, dtype=np.uint8)
-    out = raw[1:].view(np.float64).reshape(a.shape, order="F")
-    out[...] = a
-    assert not out.flags.aligned
-    return out
 
 
 def test_out_of_one_dimension_or_trailing_ones():
@@ -105,7 +96,7 @@ def test_misaligned_arguments_and_out():
     # the same bits, the argument unchanged; out= an odd-address array too.
     a = np.random.default_rng(4).standard_normal((40, 30))
     a[3, 4], a[5, 6], a[7, 8] = np.nan, np.inf, 5e-324
-    odd = _misaligned(a)
+    odd = misaligned(a)
     for function in (mexkit.pyramid_reduce, mexkit.normalize_columns):
         assert_same_bits(function(a), function(odd))
     assert mexkit.local_maxima_stats(odd, 0.0) == mexkit.local_maxima_stats(a, 0.0)

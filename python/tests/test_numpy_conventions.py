@@ -12,7 +12,7 @@ import pytest
 
 import mexkit
 from mexkit import _core
-from conftest import ROOT, assert_same_bits, bits
+from conftest import ROOT, assert_same_bits, bits, misaligned
 
 # ---------------------------------------------------------------------------
 # One valid call per function, on small non-negative whole numbers (so that
@@ -42,15 +42,6 @@ def _result_bits(result):
     return [bits(result)]
 
 
-def _misaligned(a):
-    """The same values in a buffer one byte off the alignment of float64."""
-    raw = np.zeros(a.size * 8 + 1, dtype=np.uint8)
-    out = raw[1:].view(np.float64).reshape(a.shape, order="F")
-    out[...] = a
-    assert not out.flags.aligned
-    return out
-
-
 def _negative_strides(a):
     flipped = np.array(a[(slice(None, None, -1),) * a.ndim], order="C")
     return flipped[(slice(None, None, -1),) * a.ndim]
@@ -64,7 +55,7 @@ ACCEPTED = [
     ("negative strides", _negative_strides),
     ("every second element", lambda a: np.repeat(a, 2, axis=-1)[..., ::2] if a.ndim else a),
     ("byte-swapped", lambda a: a.astype(a.dtype.newbyteorder())),
-    ("misaligned", _misaligned),
+    ("misaligned", misaligned),
     ("read-only", lambda a: np.lib.stride_tricks.as_strided(a, writeable=False)),
     ("np.matrix", lambda a: np.asmatrix(a) if a.ndim == 2 else a),
 ] + [(str(np.dtype(t)), lambda a, t=t: a.astype(t))
@@ -214,7 +205,7 @@ def _out_layouts(shape):
     yield "strided", wide[..., ::2]
     yield "transposed", np.full(shape[::-1], 7.0).T
     yield "byte-swapped", np.full(shape, 7.0, dtype=">f8")
-    yield "misaligned", _misaligned(np.full(shape, 7.0))
+    yield "misaligned", misaligned(np.full(shape, 7.0))
 
 
 def _in_place_calls():
