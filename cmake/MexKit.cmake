@@ -106,16 +106,31 @@ else()
 endif()
 
 if(MINGW)
-  # A MATLAB user on Windows has no MinGW runtime: libstdc++, libgcc and
-  # winpthread go into every plug-in, host library and program.
-  add_link_options(-static)
-  # Messages are formatted by MinGW-w64's C99 printf, not the Microsoft one.
-  add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
-  # The Windows ABI keeps the stack 16-byte aligned, and GCC does not realign
-  # it for 32-byte AVX spills (its bug 54412): the assembler turns every
-  # aligned vector move into an unaligned one, which is as fast on aligned
-  # data and cannot fault.
-  add_compile_options(-Wa,-muse-unaligned-vector-move)
+  # The MinGW-w64 flags of cmake/exact_flags.txt, which build_modules.m gives
+  # MATLAB's MinGW too: the C99 printf of MinGW-w64, every aligned vector
+  # move assembled as an unaligned one (the Windows ABI keeps the stack
+  # 16-byte aligned, and GCC does not realign it for 32-byte AVX spills, its
+  # bug 54412), and the runtimes (libstdc++, libgcc, winpthread) linked into
+  # every plug-in, host library and program, since a MATLAB user on Windows
+  # has none of them.
+  mexkit_exact_flags(_mingw_compile mingw_compile)
+  mexkit_exact_flags(_mingw_link mingw_link)
+  add_compile_options(${_mingw_compile})
+  add_link_options(${_mingw_link})
+  # log: a negative argument gives the processor's default NaN, as glibc's
+  # log does (host/gateway/mingw_compat_log.cpp, through --wrap=log), in
+  # every target that links mexkit_flags: the plug-ins, and the programs and
+  # tests whose own calls of the computations they compare with them.
+  mexkit_exact_flags(_mingw_log_sources mingw_plugin_sources)
+  mexkit_exact_flags(_mingw_log_link mingw_plugin_link)
+  list(TRANSFORM _mingw_log_sources PREPEND ${MEXKIT_ROOT}/)
+  add_library(mexkit_mingw_log STATIC ${_mingw_log_sources})
+  # mexkit_flags' own options: it links this library, so this one cannot
+  # link it.
+  target_compile_options(mexkit_mingw_log PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${_std}> ${_exact}
+                         ${_warnings} $<$<BOOL:${MEXKIT_WERROR}>:${_werror}>)
+  target_link_options(mexkit_flags INTERFACE ${_mingw_log_link})
+  target_link_libraries(mexkit_flags INTERFACE mexkit_mingw_log)
 endif()
 if(WIN32)
   # Windows finds libmx.dll and libmex.dll in the folder of the program that
@@ -200,7 +215,10 @@ if(MEXKIT_MATLAB AND NOT CMAKE_CROSSCOMPILING)
   endif()
 endif()
 
-set(MEXKIT_HOST_SOURCES ${MEXKIT_ROOT}/host/version_export.cpp)
+set(MEXKIT_HOST_SOURCES ${MEXKIT_ROOT}/host/gateway/version_export.cpp)
+# The folders a plug-in's sources include from: the host-free helpers and
+# the MEX interface.
+set(MEXKIT_PLUGIN_INCLUDES ${MEXKIT_ROOT}/host/common ${MEXKIT_ROOT}/host/gateway)
 
 # cmake --install puts one ready toolbox folder per host under the prefix:
 # <prefix>/share/mexkit/octave and <prefix>/share/mexkit/matlab, each with the
@@ -252,8 +270,8 @@ function(mexkit_add_module)
     # Compiled from source rather than from <NAME>_core, so that a sanitizer
     # build still produces plug-ins an ordinary octave-cli can load.
     add_library(${M_NAME}_octave MODULE ${M_GATEWAY} ${M_CORE} ${MEXKIT_HOST_SOURCES}
-                ${MEXKIT_ROOT}/host/cpu_dispatch.cpp)
-    target_include_directories(${M_NAME}_octave PRIVATE ${dir} ${MEXKIT_ROOT}/host)
+                ${MEXKIT_ROOT}/host/common/paths.cpp)
+    target_include_directories(${M_NAME}_octave PRIVATE ${dir} ${MEXKIT_PLUGIN_INCLUDES})
     target_include_directories(${M_NAME}_octave SYSTEM PRIVATE ${MEXKIT_OCTAVE_INCLUDE})
     target_compile_definitions(${M_NAME}_octave PRIVATE MEXKIT_HOST_OCTAVE)
     target_link_libraries(${M_NAME}_octave PRIVATE ${MEXKIT_OCTINTERP} ${MEXKIT_OCTAVELIB}
@@ -269,8 +287,8 @@ function(mexkit_add_module)
 
   if(MEXKIT_HAVE_MATLAB)
     add_library(${M_NAME}_matlab MODULE ${M_GATEWAY} ${M_CORE} ${MEXKIT_HOST_SOURCES}
-                ${MEXKIT_ROOT}/host/cpu_dispatch.cpp)
-    target_include_directories(${M_NAME}_matlab PRIVATE ${dir} ${MEXKIT_ROOT}/host)
+                ${MEXKIT_ROOT}/host/common/paths.cpp)
+    target_include_directories(${M_NAME}_matlab PRIVATE ${dir} ${MEXKIT_PLUGIN_INCLUDES})
     target_include_directories(${M_NAME}_matlab SYSTEM PRIVATE ${Matlab_INCLUDE_DIRS})
     target_compile_definitions(${M_NAME}_matlab PRIVATE
         MEXKIT_HOST_MATLAB MATLAB_MEX_FILE MX_COMPAT_32)
@@ -320,7 +338,8 @@ set(MEXKIT_OCTAVE_FAIL_REGEX "(^|\n)error:")
 
 # mexkit_add_octave_test(NAME name SCRIPT file.m [ENVIRONMENT VAR=value ...])
 # Runs a test script in a fresh octave-cli with the built Octave plug-ins, the
-# Octave test helpers and the script's folder on the path (the folders reach
+# Octave test helpers, the script's folder and the calling folder (a module's
+# folder, with its loop reference ref<Name>.m) on the path, in that order (the folders reach
 # Octave through the environment, MEXKIT_OCTAVE_PATH). A crash of Octave, a
 # non-zero exit or a line starting "error:" fails the test.
 function(mexkit_add_octave_test)
@@ -337,7 +356,7 @@ function(mexkit_add_octave_test)
            COMMAND ${MEXKIT_OCTAVE_CLI} ${MEXKIT_OCTAVE_FLAGS}
                    --eval "addpath(getenv('MEXKIT_OCTAVE_PATH')); ${script_name}")
   set(environment
-      "MEXKIT_OCTAVE_PATH=${MEXKIT_OCTAVE_DIR}:${MEXKIT_ROOT}/host/octave:${script_dir}"
+      "MEXKIT_OCTAVE_PATH=${MEXKIT_OCTAVE_DIR}:${MEXKIT_ROOT}/host/testing/octave:${script_dir}:${CMAKE_CURRENT_SOURCE_DIR}"
       ${T_ENVIRONMENT})
   set_tests_properties(${T_NAME} PROPERTIES LABELS octave
       FAIL_REGULAR_EXPRESSION "${MEXKIT_OCTAVE_FAIL_REGEX}"
