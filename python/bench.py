@@ -40,7 +40,7 @@ except ImportError as error:
         mexkit = _core = None  # the usage needs no package
     else:
         sys.exit("bench.py: cannot import mexkit (%s); install it (pip install "
-                 "--no-build-isolation ./python) or set PYTHONPATH=build/python" % error)
+                 "--no-build-isolation . at the root of the checkout) or set PYTHONPATH=build/python" % error)
 
 
 def picture(rows, cols, seed=1):

@@ -7,8 +7,9 @@ ignored, no build folders) into a temporary folder, makes an sdist there
 virtual environment (python3 -m venv --system-site-packages) from a folder
 with no checkout in it, offline (pip install --no-build-isolation
 --no-index), then imports mexkit from the environment, checks its
-__version__ and runs every function on a 480 x 640 picture. Exits 0 when
-all of that works.
+__version__ and runs every function on a 480 x 640 picture, there and in
+python/ of the checkout (which must not shadow the installed package). Exits 0
+when all of that works.
 
 --all also installs from the copied checkout itself, once with
 pip install --no-build-isolation . and once with pip install -e . (editable),
@@ -131,6 +132,8 @@ def main():
              [python] + PIP + [sdist], alone, env)
         use(python, os.path.join(work, "venv-sdist"), alone, env)
         shutil.move(os.path.join(work, "kept-checkout"), checkout)
+        # Started in python/ of a checkout, Python still imports the installed package.
+        use(python, os.path.join(work, "venv-sdist"), os.path.join(checkout, "python"), env)
         if args.all:
             python = venv(args.python, os.path.join(work, "venv-root"), work)
             step("pip install --no-build-isolation . (offline)", [python] + PIP + ["."],
