@@ -3,7 +3,6 @@
 // strides (C order, slices, broadcasts), any alignment. Every element is read
 // through memcpy, so no load is ever misaligned.
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -205,12 +204,12 @@ bool convert(const Layout& in, double* out) {
     return !inexact;
 }
 
-// Native aligned float64 with strides of whole elements: the array is cut
-// into 2-D slices over the first dimension (contiguous in the result) and the
-// one whose source stride is smallest (along the rows of a C-ordered
-// matrix, the channels of a C-ordered stack); each slice is transposed in
-// 32 x 32 tiles of 4 x 4 blocks held in registers, the slices one after
-// another. A memory-bound copy either way.
+// Native aligned float64 with strides of whole elements: transposed over
+// the first two dimensions in 32 x 32 tiles of 4 x 4 blocks held in
+// registers. The further dimensions are slices: a few of them (the channels
+// of a C-ordered stack, interleaved in memory) are all copied within each
+// tile, so every cache line read serves them all; many are copied one slice
+// after another. A memory-bound copy either way.
 bool aligned64(const Layout& in) {
     if (in.element != Element::f8 || in.swapped || in.shape.size() < 2) return false;
     if (reinterpret_cast<uintptr_t>(in.base) % alignof(double) != 0) return false;
@@ -220,30 +219,27 @@ bool aligned64(const Layout& in) {
     return true;
 }
 
-// dst[i*d0 + j*d1] = src[i*s0 + j*s1] for i < m, j < n (strides in elements).
-void transposeSlice(const double* src, ptrdiff_t s0, ptrdiff_t s1, double* dst, ptrdiff_t d1,
-                    ptrdiff_t m, ptrdiff_t n) {
-    constexpr ptrdiff_t kTile = 32, kBlock = 4;
-    for (ptrdiff_t i0 = 0; i0 < m; i0 += kTile) {
-        const ptrdiff_t i1 = std::min(m, i0 + kTile);
-        for (ptrdiff_t j0 = 0; j0 < n; j0 += kTile) {
-            const ptrdiff_t j1 = std::min(n, j0 + kTile);
-            for (ptrdiff_t ii = i0; ii < i1; ii += kBlock) {
-                for (ptrdiff_t jj = j0; jj < j1; jj += kBlock) {
-                    if (ii + kBlock <= i1 && jj + kBlock <= j1) {
-                        double t[kBlock][kBlock];
-                        for (int i = 0; i < kBlock; ++i) {
-                            for (int j = 0; j < kBlock; ++j) t[j][i] = src[(ii + i) * s0 + (jj + j) * s1];
-                        }
-                        for (int j = 0; j < kBlock; ++j) {
-                            for (int i = 0; i < kBlock; ++i) dst[ii + i + (jj + j) * d1] = t[j][i];
-                        }
-                    } else {
-                        for (ptrdiff_t j = jj; j < std::min(j1, jj + kBlock); ++j) {
-                            for (ptrdiff_t i = ii; i < std::min(i1, ii + kBlock); ++i) {
-                                dst[i + j * d1] = src[i * s0 + j * s1];
-                            }
-                        }
+constexpr ptrdiff_t kTile = 32;
+
+// dst[i + j*m] = src[i*s0 + j*s1] for i0 <= i < i1, j0 <= j < j1 (strides
+// in elements).
+void transposeTile(const double* src, ptrdiff_t s0, ptrdiff_t s1, double* dst, ptrdiff_t m,
+                   ptrdiff_t i0, ptrdiff_t i1, ptrdiff_t j0, ptrdiff_t j1) {
+    constexpr ptrdiff_t kBlock = 4;
+    for (ptrdiff_t ii = i0; ii < i1; ii += kBlock) {
+        for (ptrdiff_t jj = j0; jj < j1; jj += kBlock) {
+            if (ii + kBlock <= i1 && jj + kBlock <= j1) {
+                double t[kBlock][kBlock];
+                for (int i = 0; i < kBlock; ++i) {
+                    for (int j = 0; j < kBlock; ++j) t[j][i] = src[(ii + i) * s0 + (jj + j) * s1];
+                }
+                for (int j = 0; j < kBlock; ++j) {
+                    for (int i = 0; i < kBlock; ++i) dst[ii + i + (jj + j) * m] = t[j][i];
+                }
+            } else {
+                for (ptrdiff_t j = jj; j < std::min(j1, jj + kBlock); ++j) {
+                    for (ptrdiff_t i = ii; i < std::min(i1, ii + kBlock); ++i) {
+                        dst[i + j * m] = src[i * s0 + j * s1];
                     }
                 }
             }
@@ -254,38 +250,54 @@ void transposeSlice(const double* src, ptrdiff_t s0, ptrdiff_t s1, double* dst, 
 void convertAligned64(const Layout& in, double* out) {
     const size_t n = in.shape.size();
     const ptrdiff_t e = sizeof(double);
-    std::vector<ptrdiff_t> src(n), dst(n);
-    ptrdiff_t count = 1;
-    for (size_t d = 0; d < n; ++d) {
-        src[d] = in.strides[d] / e;
-        dst[d] = count;
-        count *= in.shape[d];
-    }
-    if (count == 0) return;
-    size_t q = 1;  // the slice's second dimension
-    for (size_t d = 2; d < n; ++d) {
-        if (std::abs(src[d]) < std::abs(src[q]) && in.shape[d] > 1) q = d;
-    }
-    std::vector<size_t> rest;
-    for (size_t d = 1; d < n; ++d) {
-        if (d != q) rest.push_back(d);
-    }
+    const ptrdiff_t m = in.shape[0], cols = in.shape[1];
+    const ptrdiff_t s0 = in.strides[0] / e, s1 = in.strides[1] / e;
+    ptrdiff_t slices = 1;
+    for (size_t d = 2; d < n; ++d) slices *= in.shape[d];
+    if (m == 0 || cols == 0 || slices == 0) return;
+    // Where each slice starts, in the source and in the result (elements).
+    constexpr ptrdiff_t kFewSlices = 16;
+    ptrdiff_t from[kFewSlices], to[kFewSlices];
     std::vector<ptrdiff_t> index(n, 0);
-    ptrdiff_t from = 0, to = 0;  // the current slice
     const auto* base = reinterpret_cast<const double*>(in.base);
-    for (ptrdiff_t k = 0, slices = count / (in.shape[0] * in.shape[q]); k < slices; ++k) {
-        transposeSlice(base + from, src[0], src[q], out + to, dst[q], in.shape[0], in.shape[q]);
-        for (size_t d : rest) {
-            if (++index[d] < in.shape[d]) {
-                from += src[d];
-                to += dst[d];
-                break;
+    auto each = [&](auto&& visit) {
+        ptrdiff_t f = 0;
+        std::fill(index.begin(), index.end(), 0);
+        for (ptrdiff_t k = 0; k < slices; ++k) {
+            visit(k, f);
+            for (size_t d = 2; d < n; ++d) {
+                if (++index[d] < in.shape[d]) {
+                    f += in.strides[d] / e;
+                    break;
+                }
+                f -= in.strides[d] / e * (in.shape[d] - 1);
+                index[d] = 0;
             }
-            from -= src[d] * (in.shape[d] - 1);
-            to -= dst[d] * (in.shape[d] - 1);
-            index[d] = 0;
         }
+    };
+    if (slices <= kFewSlices) {
+        each([&](ptrdiff_t k, ptrdiff_t f) {
+            from[k] = f;
+            to[k] = k * m * cols;
+        });
+        for (ptrdiff_t i0 = 0; i0 < m; i0 += kTile) {
+            for (ptrdiff_t j0 = 0; j0 < cols; j0 += kTile) {
+                for (ptrdiff_t k = 0; k < slices; ++k) {
+                    transposeTile(base + from[k], s0, s1, out + to[k], m, i0,
+                                  std::min(m, i0 + kTile), j0, std::min(cols, j0 + kTile));
+                }
+            }
+        }
+        return;
     }
+    each([&](ptrdiff_t k, ptrdiff_t f) {
+        for (ptrdiff_t i0 = 0; i0 < m; i0 += kTile) {
+            for (ptrdiff_t j0 = 0; j0 < cols; j0 += kTile) {
+                transposeTile(base + f, s0, s1, out + k * m * cols, m, i0,
+                              std::min(m, i0 + kTile), j0, std::min(cols, j0 + kTile));
+            }
+        }
+    });
 }
 
 }  // namespace
