@@ -10,7 +10,7 @@
 Rules (docs/architecture.md):
   * A module is one folder: no file is named after a module (its function
     name or its folder, in any case) outside that module's folder, except the
-    Python wrappers (python/mexkit/) and the documents (docs/).
+    Python wrappers (python/src/mexkit/) and the documents (docs/).
   * host/ by job, no include arrow running back up: a file in host/common/
     includes only host/common/ headers; one in host/gateway/ only
     host/gateway/ and host/common/ ones; one in host/standin/ nothing from
@@ -29,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "python"))
 import mexkit_build  # noqa: E402  (the Python reader of modules.txt)
 
-EXEMPT = ("python/mexkit/", "docs/")
+EXEMPT = ("python/src/mexkit/", "docs/")
 # What each layer of host/ may include from: itself and the layers below it.
 LAYERS = {
     "common": ("common",),
