@@ -121,7 +121,7 @@ def self_test():
             "host/standin/s.cpp": '#include "t.h"\n', "host/testing/t.h": ""},
     }
     good = {"host/gateway/a.cpp": '#include "c.h"\n#include <vector>\n', "host/common/c.h": "",
-            "foo_bar/bench/bench_fooBar.cpp": "", "python/mexkit/foo_bar.py": "",
+            "foo_bar/bench/bench_fooBar.cpp": "", "python/src/mexkit/foo_bar.py": "",
             "docs/foo_bar.md": ""}
     failures = []
     for label, files in list(cases.items()) + [("a good tree", good)]:

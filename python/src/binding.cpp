@@ -46,30 +46,36 @@ constexpr bool kLittleEndian = false;
 constexpr bool kLittleEndian = true;
 #endif
 
-// The class name a MATLAB array of the same element type has; the gateways
-// name it in their messages.
+// The NumPy name of the element type (float64, complex128, int32, bool, ...),
+// which the gateways, compiled with their messages in Python's terms, print
+// where MATLAB's class name would be; isDouble and complex as mxIsDouble and
+// mxIsComplex answer (complex128 is double, like MATLAB's complex double).
 const char* className(const py::dtype& dtype, bool& isDouble, bool& complex) {
     const char kind = dtype.kind();
-    const auto size = dtype.itemsize();
+    const auto bits = 8 * dtype.itemsize();
     isDouble = false;
     complex = false;
     switch (kind) {
         case 'f':
-            if (size == 8) isDouble = true;
-            return size == 8 ? "double" : size == 4 ? "single" : "half";
+            isDouble = bits == 64;
+            return bits == 16 ? "float16" : bits == 32 ? "float32" : bits == 64 ? "float64"
+                 : bits == 96 ? "float96" : bits == 128 ? "float128" : "float";
         case 'c':
             complex = true;
-            isDouble = size == 16;
-            return size == 16 ? "double" : "single";
+            isDouble = bits == 128;
+            return bits == 64 ? "complex64" : bits == 128 ? "complex128"
+                 : bits == 192 ? "complex192" : bits == 256 ? "complex256" : "complex";
         case 'i':
-            return size == 1 ? "int8" : size == 2 ? "int16" : size == 4 ? "int32" : "int64";
+            return bits == 8 ? "int8" : bits == 16 ? "int16" : bits == 32 ? "int32" : "int64";
         case 'u':
-            return size == 1 ? "uint8" : size == 2 ? "uint16" : size == 4 ? "uint32" : "uint64";
-        case 'b': return "logical";
-        case 'U':
-        case 'S': return "char";
-        case 'O': return "cell";
-        case 'V': return "struct";
+            return bits == 8 ? "uint8" : bits == 16 ? "uint16" : bits == 32 ? "uint32" : "uint64";
+        case 'b': return "bool";
+        case 'U': return "str";
+        case 'S': return "bytes";
+        case 'O': return "object";
+        case 'M': return "datetime64";
+        case 'm': return "timedelta64";
+        case 'V': return "void";
         default: return "unknown";
     }
 }
@@ -125,7 +131,9 @@ struct Arguments {
 
 // reads: per argument, None or the most elements (Fortran order) the gateway
 // reads of it, a bound the caller knows from the gateway's own checks.
-void prepare(const py::tuple& args, const py::tuple& reads, Arguments& a) {
+// convert: other real element types than float64 are converted too (else the
+// gateway sees them as they are, and refuses them).
+void prepare(const py::tuple& args, const py::tuple& reads, bool convert, Arguments& a) {
     const size_t nrhs = args.size();
     if (reads.size() != 0 && reads.size() != nrhs) {
         throw py::value_error("reads must be empty or give one entry per argument");
@@ -144,7 +152,9 @@ void prepare(const py::tuple& args, const py::tuple& reads, Arguments& a) {
         bool isDouble = false;
         described.className = className(array.dtype(), isDouble, described.complex);
         mexkit_python::Element element = mexkit_python::Element::f8;
-        described.isDouble = described.complex ? isDouble : convertible(array.dtype(), element);
+        described.isDouble = described.complex ? isDouble
+                             : convertible(array.dtype(), element) &&
+                                   (convert || element == mexkit_python::Element::f8);
         if (described.isDouble && !described.complex) {
             // Native float64, aligned, in Fortran order and writeable is used
             // as it is. Anything else is converted at the gateway's first
@@ -185,10 +195,11 @@ const Module& module(size_t index) {
     return kModules[index];
 }
 
-py::object call(size_t index, int nlhs, const py::tuple& args, const py::tuple& reads) {
+py::object call(size_t index, int nlhs, const py::tuple& args, const py::tuple& reads,
+                bool convert) {
     const Module& m = module(index);
     Arguments a;
-    prepare(args, reads, a);
+    prepare(args, reads, convert, a);
     std::vector<mexkit_python::Result> results;
     bool failed = false;
     mexkit_python::GatewayError error;
@@ -242,7 +253,7 @@ py::object call(size_t index, int nlhs, const py::tuple& args, const py::tuple& 
 py::list timeCall(size_t index, int nlhs, const py::tuple& args, int repeats) {
     const Module& m = module(index);
     Arguments a;
-    prepare(args, py::tuple(), a);
+    prepare(args, py::tuple(), true, a);
     std::vector<double> seconds;
     bool failed = false;
     {
@@ -281,11 +292,13 @@ PYBIND11_MODULE(_core, m) {
     for (const Module& module : kModules) names.append(module.name);
     m.attr("modules") = py::tuple(names);
     m.def("call", &call, py::arg("index"), py::arg("nlhs"), py::arg("args"),
-          py::arg("reads") = py::tuple(),
-          "call(index, nlhs, args, reads=()) -> tuple: the gateway of modules[index] on the "
-          "arrays args with nlhs outputs. In-place modules write into their arguments. reads: "
-          "empty, or per argument None or the most elements the gateway reads of it (only "
-          "those are converted when it is not a Fortran-ordered float64 array).");
+          py::arg("reads") = py::tuple(), py::arg("convert") = false,
+          "call(index, nlhs, args, reads=(), convert=False) -> tuple: the gateway of "
+          "modules[index] on the arrays args with nlhs outputs. In-place modules write into "
+          "their arguments. reads: empty, or per argument None or the most elements the "
+          "gateway reads of it (only those are converted when it is not a Fortran-ordered "
+          "float64 array). convert: float32, float16 and integer arrays are converted to "
+          "float64 too (else the gateway refuses them).");
     m.def("time_call", &timeCall, py::arg("index"), py::arg("nlhs"), py::arg("args"),
           py::arg("repeats"),
           "time_call(index, nlhs, args, repeats) -> list: seconds per call of the gateway "

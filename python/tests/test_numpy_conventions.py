@@ -134,7 +134,7 @@ def test_refused_array_likes(name, position, form, convert):
     error = raised.value
     assert isinstance(error, TypeError) and isinstance(error, mexkit.MexkitError)
     assert error.identifier.endswith(":notRealDouble")
-    assert "numpy." in str(error)
+    assert "np." in str(error)
 
 
 def test_masked_arrays_are_refused_not_unmasked():

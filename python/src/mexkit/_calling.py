@@ -10,23 +10,7 @@ from . import _core
 from ._errors import ArgumentTypeError, Error
 
 _INDEX = {name: i for i, name in enumerate(_core.modules)}
-_ARGUMENT = re.compile(r"^Argument (\d+)")
-
-
-def _hint(name, value):
-    """How to turn a value of the wrong type into what the modules take."""
-    if isinstance(value, np.ndarray):
-        if value.dtype.kind == "c":
-            return ("%s has the NumPy dtype %s; pass its real part (numpy.real(%s)) if that is "
-                    "what is meant." % (name, value.dtype, name))
-        return ("%s has the NumPy dtype %s; convert it with numpy.asarray(%s, dtype=numpy.float64)."
-                % (name, value.dtype, name))
-    if hasattr(value, "toarray"):
-        return "%s is a sparse matrix; pass %s.toarray()." % (name, name)
-    return ("%s is a %s, not a NumPy array; convert it with numpy.asarray(%s, dtype=numpy.float64)."
-            % (name, builtins.type(value).__name__, name))
-
-
+_NAMED = re.compile(r"^Argument '(\w+)'")
 def argument(module, position, name, value):
     """value as the array the gateway receives: whatever numpy.asarray makes
     of it (a list, a scalar, an integer or float32 array, ...), as a plain
@@ -37,9 +21,12 @@ def argument(module, position, name, value):
     if isinstance(value, np.ma.MaskedArray):
         raise ArgumentTypeError(
             "%s:notRealDouble" % module,
-            "Argument %d (%s) is a masked array, whose masked elements have no value here; pass "
-            "numpy.ma.filled(%s, numpy.nan) or %s.data, whichever is meant."
-            % (position, name, name, name))
+            "Argument '%s' is a masked array, whose masked elements have no value here; pass "
+            "np.ma.filled(%s, np.nan) or %s.data, whichever is meant." % (name, name, name))
+    if not isinstance(value, np.ndarray) and hasattr(value, "toarray"):
+        raise ArgumentTypeError(
+            "%s:notRealDouble" % module,
+            "Argument '%s' is a sparse matrix; pass %s.toarray()." % (name, name))
     if isinstance(value, np.ndarray):
         array = value
     else:
@@ -48,9 +35,9 @@ def argument(module, position, name, value):
         except (ValueError, builtins.TypeError, OverflowError) as error:
             raise ArgumentTypeError(
                 "%s:notRealDouble" % module,
-                "Argument %d (%s) is a %s that NumPy cannot make an array of (%s); pass a float64 "
-                "array: numpy.asarray(%s, dtype=numpy.float64)."
-                % (position, name, builtins.type(value).__name__, error, name)) from None
+                "Argument '%s' is a %s that NumPy cannot make an array of (%s); pass a float64 "
+                "array: np.asarray(%s, dtype=np.float64)."
+                % (name, builtins.type(value).__name__, error, name)) from None
     if builtins.type(array) is not np.ndarray:
         array = array.view(np.ndarray)  # np.matrix and other subclasses: the same elements
     return array
@@ -65,14 +52,16 @@ def _raise(module, error, names, values):
         name = names[position] if position < len(names) else "?"
         raise ArgumentTypeError(
             "%s:notRealDouble" % module,
-            "Argument %d (%s) holds an integer beyond 2**53, which float64 cannot hold exactly; "
-            "convert it with numpy.asarray(%s, dtype=numpy.float64) if the rounding is meant."
-            % (position, name, name)) from None
+            "Argument '%s' holds an integer beyond 2**53, which float64 cannot hold exactly; "
+            "convert it with np.asarray(%s, dtype=np.float64) if the rounding is meant."
+            % (name, name)) from None
     if identifier.endswith(":notRealDouble"):
-        match = _ARGUMENT.match(message)
-        if match and 1 <= int(match.group(1)) <= len(values):
-            position = int(match.group(1)) - 1
-            message += " " + _hint(names[position], values[position])
+        # The gateways hint at a conversion for numbers of another dtype; for
+        # strings, objects and datetimes the hint is here.
+        named = _NAMED.match(message)
+        if named and "np." not in message:
+            message += (" Convert it with np.asarray(%s, dtype=np.float64) if it holds numbers."
+                        % named.group(1))
         raise ArgumentTypeError(identifier, message) from None
     raise Error(identifier, message) from None
 
@@ -90,7 +79,7 @@ def call(module, nlhs, names, values, arrays=None, reads=None):
     if arrays is None:
         arrays = [argument(module, i, names[i], v) for i, v in enumerate(values)]
     try:
-        return _core.call(_INDEX[module], nlhs, tuple(arrays), tuple(reads or ()))
+        return _core.call(_INDEX[module], nlhs, tuple(arrays), tuple(reads or ()), True)
     except _core.GatewayError as error:
         _raise(module, error, names, values)
 
@@ -102,11 +91,11 @@ def check_out(module, out, shape):
         raise ArgumentTypeError(
             "%s:badOut" % module,
             "out must be a writeable float64 NumPy array of shape %s, but it is a %s; make one "
-            "with numpy.empty(%s)." % (shape, builtins.type(out).__name__, shape))
+            "with np.empty(%s)." % (shape, builtins.type(out).__name__, shape))
     if out.dtype.kind != "f" or out.dtype.itemsize != 8:
         raise ArgumentTypeError(
             "%s:badOut" % module,
-            "out has the NumPy dtype %s; it must be float64 (numpy.empty(%s)) to hold the result "
+            "out has the NumPy dtype %s; it must be float64 (np.empty(%s)) to hold the result "
             "exactly." % (out.dtype, shape))
     if out.shape != shape:
         raise Error("%s:badOut" % module,
