@@ -12,8 +12,9 @@ same call on Fortran-ordered float64 copies, a refused call must raise the
 same identifier, and no argument but out may change.
 
 Run it on a package built with ASan and UBSan (the sanitize preset builds
-one into build-sanitize/python; the runtime must be preloaded:
-LD_PRELOAD=$(g++ -print-file-name=libasan.so) ASAN_OPTIONS=detect_leaks=0),
+one into build-sanitize/python; the runtime must be preloaded, with
+libstdc++: LD_PRELOAD=$(g++ -print-file-name=libasan.so):$(g++
+-print-file-name=libstdc++.so) ASAN_OPTIONS=detect_leaks=0),
 or on any other build (PYTHONPATH=build/python). CI runs --seed 1
 --calls 3000 (a few seconds); a longer run: --calls 200000 --seed N.
 Prints progress every --every calls, and "python_layouts: N calls, M

@@ -203,7 +203,8 @@ done
 if [ -n "${MEXKIT_PY_LAYOUT_CALLS:-}" ]; then
   step "NumPy layouts and aliases, $MEXKIT_PY_LAYOUT_CALLS calls (ASan + UBSan)"
   if [ -d "$build-sanitize/python/mexkit" ]; then
-    if PYTHONPATH="$build-sanitize/python" LD_PRELOAD="$(g++ -print-file-name=libasan.so)" \
+    preload="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libstdc++.so)"
+    if PYTHONPATH="$build-sanitize/python" LD_PRELOAD="$preload" \
        ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
        /usr/bin/python3 "$root/reliability/python_layouts.py" --calls "$MEXKIT_PY_LAYOUT_CALLS" \
          --seed "${MEXKIT_PY_LAYOUT_SEED:-1}" --every 10000; then

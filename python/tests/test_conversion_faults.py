@@ -5,6 +5,7 @@ with a dimension of 2**31 or more, a conversion that cannot get its memory
 unchecked beside a scalar argument or of the wrong kind, and a huge result
 count. They use only what every version of the package has (mexkit.Error,
 identifier, _core.call)."""
+import os
 import subprocess
 import sys
 import textwrap
@@ -47,6 +48,8 @@ def _in_limited_memory(code, limit=3 * 2 ** 30):
     last line of output. Linux only (RLIMIT_AS)."""
     if not sys.platform.startswith("linux"):
         pytest.skip("an address-space limit is a Linux check here")
+    if "libasan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("an address-space limit leaves no room for ASan's shadow memory")
     script = textwrap.dedent("""
         import resource, sys
         resource.setrlimit(resource.RLIMIT_AS, (%d, %d))
