@@ -20,8 +20,11 @@
 #include "normalize_columns.h"
 #include "trunc.h"
 
+using namespace mexkit::normalize_columns;
+
 namespace {
 const char* const kModule = "normalizeColumns";
+const mexkit::Argument kA{0, "A", "a"};
 
 // Whether this load of the plug-in has shown the in-place warning: the one
 // value kept from one call to the next.
@@ -33,7 +36,7 @@ MEXKIT_GATEWAY {
     // accepted: its columns are the runs of M elements, M x (N*K*...).
     mexkit::requireArgumentCounts(kModule, nlhs, 1, nrhs, 1, 1,
                                   "B = normalizeColumns(A) or normalizeColumns(A)");
-    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "A");
+    mexkit::requireRealDoubleData(kModule, prhs[0], kA);
 
     if (nlhs == 0) {
         mexkit::warnInPlaceOnce(

@@ -11,6 +11,8 @@
 #include <immintrin.h>
 #endif
 
+namespace mexkit::pairwise_weights {
+
 namespace {
 
 // Hides a value from the optimiser. Compilers treat the sign of a NaN as
@@ -33,7 +35,7 @@ double myabs(double x) { return opaque((0.0 <= x) ? x : -x); }
 // path: where both are NaNs the product is the base weight's NaN, quieted.
 using mexkit::mulInOrder;
 
-namespace pairwise_reference {
+namespace reference {
 
 void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode) {
@@ -59,7 +61,7 @@ void computePairwiseWeights(const double* v, const double* W, double* R, int32_t
     }
 }
 
-}  // namespace pairwise_reference
+}  // namespace reference
 
 namespace {
 
@@ -230,7 +232,7 @@ MEXKIT_TARGET_AVX2 void avx2LogColumns(const double* v, const double* W, double*
 
 }  // namespace
 
-namespace pairwise_fast {
+namespace fast {
 
 bool needsReferenceOrder(const double* v, const double* W, const double* R, int32_t N) {
     if (N <= 0) return false;
@@ -252,7 +254,7 @@ template <typename Kernels>
 void computeWith(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
     if (!pairwiseWeightsWrites(N, mode)) return;
     if (needsReferenceOrder(v, W, R, N)) {
-        pairwise_reference::computePairwiseWeights(v, W, R, N, mode);
+        reference::computePairwiseWeights(v, W, R, N, mode);
         return;
     }
     const ptrdiff_t n = N;
@@ -306,13 +308,15 @@ void computeAvx2(const double* v, const double* W, double* R, int32_t N, int32_t
 
 }  // namespace
 
-}  // namespace pairwise_fast
+}  // namespace fast
 
 extern const mexkit::PathTable<PairwiseFn> computePairwiseWeightsPaths = {
-    {pairwise_reference::computePairwiseWeights, pairwise_fast::computePortable,
-     MEXKIT_AVX2_ENTRY(pairwise_fast::computeAvx2)}};
+    {reference::computePairwiseWeights, fast::computePortable,
+     MEXKIT_AVX2_ENTRY(fast::computeAvx2)}};
 
 void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode) {
     computePairwiseWeightsPaths.bestFunction()(v, W, R, N, mode);
 }
+
+}  // namespace mexkit::pairwise_weights

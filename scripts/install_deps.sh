@@ -12,12 +12,13 @@
 #                programs that run their output (wine, qemu), Debian's python3
 #                (it reads the Windows plug-ins' tables), jq, and Node.js
 #                with npm for the workflow check, zip and unzip for the
-#                release archives, pytest, and the python group
+#                release archives, pytest, the python group, and python3-build,
+#                mypy and Dask with its distributed scheduler (the Dask example)
 #   bench        what scripts/run_bench.sh needs: the compilers and Google Benchmark
 #   package      what pkg install of the Octave package needs: Octave, its MEX
 #                headers, make and g++ (scripts/install_octave_package.sh,
 #                scripts/test_octave_versions.sh)
-#   python       what pip install --no-build-isolation ./python needs:
+#   python       what pip install --no-build-isolation . needs:
 #                g++, Python's headers, pybind11, NumPy, setuptools, wheel,
 #                pip and venv
 #   release      what scripts/make_release.sh needs: CMake, g++ and make, the
@@ -69,7 +70,8 @@ group_packages() {
       group_packages fuzz
       group_packages reliability
       echo libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu \
-           python3 jq nodejs npm zip unzip python3-pytest
+           python3 jq nodejs npm zip unzip python3-pytest python3-build mypy python3-dask \
+           python3-distributed
       group_packages python
       ;;
     python)

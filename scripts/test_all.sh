@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (scripts/install_deps.sh test), then builds and
-# runs every test suite, each one whatever became of the ones before it, and
-# ends with one table: a line per suite with its counts. The suites and what
-# they cover are listed in docs/reliability.md; the builds are the CMake
+# runs every test suite, in the order docs/reliability.md ("What the tests
+# run") gives, each one whatever became of the ones before it, and ends with
+# one table: a line per suite with its counts. The builds are the CMake
 # presets release and sanitize (CMakePresets.json).
 # Usage: scripts/test_all.sh [build-dir-prefix]   (default: build)
 # Every suite's output is shown as it runs and kept in

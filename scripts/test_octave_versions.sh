@@ -202,7 +202,8 @@ for suite in "${suites[@]}"; do
   cp "$tarball" "$stage/"
   cp "$root/packaging/octave/test_package.m" "$stage/packaging/"
   cp "$root"/tests/*.m "$stage/tests/"
-  cp "$root/modules.txt" "$stage/"  # read by tests/module_list.m
+  cp "$root/modules.txt" "$stage/"  # read by +mexkit/moduleList.m
+  cp -r "$root/+mexkit" "$stage/"
   example_check > "$stage/example/example_check.m"
 
   step "[$index/$total] $suite: installing Octave, its MEX headers, make and g++ (scripts/install_deps.sh package)"

@@ -11,6 +11,8 @@
 #include "standin.h"
 #include "test_support.h"
 
+using namespace mexkit::pairwise_weights;
+
 using mexkit_test::rejectedBeforeWork;
 using mexkit_test::sameBits;
 using standin::Array;
@@ -31,7 +33,7 @@ std::vector<std::string> lastCalls(const standin::CallResult& r, size_t count) {
 std::vector<double> reference(const std::vector<double>& v, const std::vector<double>& W,
                               int32_t N, int32_t mode, double fill) {
     std::vector<double> R(W.size(), fill);
-    pairwise_reference::computePairwiseWeights(v.data(), W.data(), R.data(), N, mode);
+    reference::computePairwiseWeights(v.data(), W.data(), R.data(), N, mode);
     return R;
 }
 
@@ -223,6 +225,22 @@ TEST(PairwiseWeightsGateway, ShapesOfTheArguments) {
 // An array passed twice: in place, R is written while W or v are still read
 // from it; the value form reads v and W as passed, so its R is what separate
 // arrays give, and nothing changes. Modes 0 and 5 write nothing.
+// N = 0: the result is R0 as it is, even with a dimension of 2^31 or more
+// that the 32-bit array API's int dimensions cannot hold.
+TEST(PairwiseWeightsGateway, AnEmptyR0KeepsDimensionsOf2To31AndMore) {
+    const size_t big = size_t(1) << 31;
+    Array v = Array::doubles(0, 1);
+    Array W = Array::doubles(0, 0);
+    Array mode = Array::scalar(1);
+    for (const std::vector<size_t>& dims :
+         {std::vector<size_t>{0, 0, big}, {0, 0, big * 2}, {1, 0, 3, big}}) {
+        Array R0 = Array::doublesNd(dims);
+        auto r = plugin().call(1, {&v, &W, &R0, &mode});
+        ASSERT_TRUE(r.ok) << r.id << ": " << r.message;
+        EXPECT_EQ(r.outputs[0].dims(), dims);
+    }
+}
+
 TEST(PairwiseWeightsGateway, ArgumentsPassedTwice) {
     const int32_t N = 6;
     const std::vector<double> v = mexkit_test::mixedDoubles(N, 21);
@@ -233,7 +251,7 @@ TEST(PairwiseWeightsGateway, ArgumentsPassedTwice) {
         // The same array as W and R: in place, R is what two arrays give and
         // replaces W.
         std::vector<double> separate = w;
-        pairwise_reference::computePairwiseWeights(v.data(), w.data(), separate.data(), N, mode);
+        reference::computePairwiseWeights(v.data(), w.data(), separate.data(), N, mode);
         {
             Array va = Array::column(v);
             Array both = Array::doubles(N, N, w);
@@ -247,10 +265,10 @@ TEST(PairwiseWeightsGateway, ArgumentsPassedTwice) {
         // The same N x N array as v and R: in place, column 0 of R replaces v
         // while the later columns still read it, element by element.
         std::vector<double> aliased = w;
-        pairwise_reference::computePairwiseWeights(aliased.data(), w2.data(), aliased.data(), N,
+        reference::computePairwiseWeights(aliased.data(), w2.data(), aliased.data(), N,
                                                    mode);
         separate = w;
-        pairwise_reference::computePairwiseWeights(w.data(), w2.data(), separate.data(), N, mode);
+        reference::computePairwiseWeights(w.data(), w2.data(), separate.data(), N, mode);
         {
             Array a = Array::doubles(N, N, w);
             Array Wa = Array::doubles(N, N, w2);

@@ -2,11 +2,17 @@
 and bit-for-bit comparison."""
 import os
 import struct
+import sys
 
 import numpy as np
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "cases.bin")
+# The examples (python/examples) are imported by the tests, and by the Dask
+# test's worker processes, which start with this process's sys.path.
+EXAMPLES = os.path.join(ROOT, "python", "examples")
+if EXAMPLES not in sys.path:
+    sys.path.insert(0, EXAMPLES)
 
 
 def read_matrices(path):
@@ -54,3 +60,12 @@ def assert_same_bits(expected, actual, what="", any_nan=False):
         first = int(np.nonzero(e.view(np.uint64) != a.view(np.uint64))[0][0])
         raise AssertionError("%s: element %d (Fortran order) is %r, expected %r"
                              % (what, first, a[first], e[first]))
+
+
+def misaligned(a):
+    """The same values in a buffer one byte off the alignment of float64."""
+    raw = np.zeros(a.size * 8 + 1, dtype=np.uint8)
+    out = raw[1:].view(np.float64).reshape(a.shape, order="F")
+    out[...] = a
+    assert not out.flags.aligned
+    return out

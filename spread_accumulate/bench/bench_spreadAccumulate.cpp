@@ -20,6 +20,8 @@
 #include "bench_common.h"
 #include "spread_accumulate.h"
 
+using namespace mexkit::spread_accumulate;
+
 namespace {
 
 const int32_t kValues = 1000000;
@@ -104,7 +106,7 @@ const bool registered = [] {
     const std::string group = "spreadAccumulate/1e6x4_L1e5";
     mexkit_bench::registerBaselines(group, static_cast<size_t>(kReadBytes));
     benchmark::RegisterBenchmark((group + "/reference").c_str(),
-                                 spread<spread_reference::accumulateShares>);
+                                 spread<reference::accumulateShares>);
     benchmark::RegisterBenchmark((group + "/fast").c_str(), spread<accumulateShares>);
     benchmark::RegisterBenchmark((group + "/check").c_str(), check);
     benchmark::RegisterBenchmark((group + "/check+fast").c_str(), checkAndSpread);
