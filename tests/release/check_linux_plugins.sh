@@ -7,12 +7,13 @@
 # Usage: check_linux_plugins.sh [--doc FILE COMPILER] PLUGIN...
 #   --doc: also compare what it prints with the list between the lines
 #   "<!-- plugin-needs:begin COMPILER -->" and "<!-- plugin-needs:end -->" of
-#   FILE, one line "- `name.mexa64`: LIBRARIES; GLIBC_x.y" per plug-in; the
-#   list is for the compiler it names (e.g. "GNU 12"). With another COMPILER
-#   the comparison is skipped, and said so.
+#   FILE, one line "- `name.mexa64`: LIBRARIES; GLIBC_x.y" per plug-in, for
+#   every plug-in the list names (a listed one missing from PLUGIN... fails);
+#   the list is for the compiler it names (e.g. "GNU 12"). With another
+#   COMPILER the comparison is skipped, and said so.
 set -uo pipefail
 if [ "${1:-}" = "--help" ] || [ $# -eq 0 ]; then
-  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
   [ "${1:-}" = "--help" ]; exit
 fi
 doc=
@@ -63,13 +64,22 @@ if [ -n "$doc" ]; then
     echo "note: $doc lists the needs of plug-ins built with $documented_for; this build's" \
          "compiler is $compiler, so the list is not compared"
   else
-    documented=$(sed -n '/^<!-- plugin-needs:begin /,/^<!-- plugin-needs:end -->$/p' "$doc" | sed '1d;$d')
+    documented=$(sed -n '/^<!-- plugin-needs:begin /,/^<!-- plugin-needs:end -->$/p' "$doc" | sed '1d;$d' |
+                 LC_ALL=C sort)
+    # Only the plug-ins the list names are compared: a module added since
+    # (as the add-a-module test adds one) is noted, not failed.
     actual=$(printf '%s\n' "${listed[@]}" | LC_ALL=C sort)
-    if [ "$(printf '%s\n' "$documented" | LC_ALL=C sort)" = "$actual" ]; then
+    names=$(printf '%s\n' "$documented" | sed -n 's/^- `\([^`]*\)`.*/\1/p')
+    compared=$(printf '%s\n' "$actual" | while IFS= read -r line; do
+                 n=$(printf '%s\n' "$line" | sed -n 's/^- `\([^`]*\)`.*/\1/p')
+                 if printf '%s\n' "$names" | grep -qxF "$n"; then printf '%s\n' "$line"
+                 else echo "note: $n is not in the list in $doc" >&2; fi
+               done)
+    if [ "$documented" = "$compared" ]; then
       echo "the list in $doc matches"
     else
       echo "the list in $doc (left) differs from the plug-ins (right); expected it to read:"
-      diff <(printf '%s\n' "$documented" | LC_ALL=C sort) <(printf '%s\n' "$actual") | sed 's/^/  /'
+      diff <(printf '%s\n' "$documented") <(printf '%s\n' "$compared") | sed 's/^/  /'
       printf '%s\n' "$actual" | sed 's/^/    /'
       failed=1
     fi
