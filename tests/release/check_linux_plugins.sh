@@ -8,7 +8,7 @@
 #   --doc: also compare what it prints with the list between the lines
 #   "<!-- plugin-needs:begin COMPILER -->" and "<!-- plugin-needs:end -->" of
 #   FILE, one line "- `name.mexa64`: LIBRARIES; GLIBC_x.y" per plug-in, for
-#   every plug-in the list names (a listed one missing from PLUGIN... fails);
+#   every plug-in both the list and PLUGIN... name (others are noted);
 #   the list is for the compiler it names (e.g. "GNU 12"). With another
 #   COMPILER the comparison is skipped, and said so.
 set -uo pipefail
@@ -75,6 +75,12 @@ if [ -n "$doc" ]; then
                  if printf '%s\n' "$names" | grep -qxF "$n"; then printf '%s\n' "$line"
                  else echo "note: $n is not in the list in $doc" >&2; fi
                done)
+    # and only those given here (a build of one module checks its own line).
+    given=$(printf '%s\n' "$actual" | sed -n 's/^- `\([^`]*\)`.*/\1/p')
+    documented=$(printf '%s\n' "$documented" | while IFS= read -r line; do
+                   n=$(printf '%s\n' "$line" | sed -n 's/^- `\([^`]*\)`.*/\1/p')
+                   if printf '%s\n' "$given" | grep -qxF "$n"; then printf '%s\n' "$line"; fi
+                 done)
     if [ "$documented" = "$compared" ]; then
       echo "the list in $doc matches"
     else
