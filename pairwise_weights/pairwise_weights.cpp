@@ -11,6 +11,9 @@
 #include <immintrin.h>
 #endif
 
+#include "vector_log.h"
+#include "vector_log_avx2.h"
+
 namespace {
 
 // Hides a value from the optimiser. Compilers treat the sign of a NaN as
@@ -213,9 +216,52 @@ MEXKIT_TARGET_AVX2 void avx2LogColumn(const double* v, const double* w, double* 
     }
 }
 
+#if MEXKIT_HAVE_VECTOR_LOG
+
+// Mode 3 on one column with the vector log (vector_log.h), which gives the
+// scalar log's bits: quotient, log, myabs and product four rows at a time.
+// With stream set, as avx2LogColumn.
+template <bool Stream>
+MEXKIT_TARGET_AVX2_FMA void vectorLogColumn(const double* v, const double* w, double* out,
+                                            double vcScalar, ptrdiff_t n) {
+    ptrdiff_t r = 0;
+    if (Stream) {
+        const ptrdiff_t lead = static_cast<ptrdiff_t>(
+            ((32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31) / sizeof(double));
+        for (; r < lead && r < n; ++r) out[r] = mulInOrder(w[r], myabs(log(v[r] / vcScalar)));
+    }
+    const __m256d vc = _mm256_set1_pd(vcScalar);
+    for (; r + 4 <= n; r += 4) {
+        const __m256d q = _mm256_div_pd(_mm256_loadu_pd(v + r), vc);
+        const __m256d x = mulInOrder(_mm256_loadu_pd(w + r),
+                                     myabs4(mexkit_vector_log::vectorLog4(q)));
+        if (Stream) {
+            _mm256_stream_pd(out + r, x);
+        } else {
+            _mm256_storeu_pd(out + r, x);
+        }
+    }
+    for (; r < n; ++r) out[r] = mulInOrder(w[r], myabs(log(v[r] / vcScalar)));
+}
+
+#endif
+
 MEXKIT_TARGET_AVX2 void avx2LogColumns(const double* v, const double* W, double* R, ptrdiff_t n) {
     const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(n) * sizeof(double);
     const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(R) & 7) == 0;
+#if MEXKIT_HAVE_VECTOR_LOG
+    if (mexkit_vector_log::vectorLogActive()) {
+        for (ptrdiff_t c = 0; c < n; ++c) {
+            if (stream) {
+                vectorLogColumn<true>(v, W + c * n, R + c * n, v[c], n);
+            } else {
+                vectorLogColumn<false>(v, W + c * n, R + c * n, v[c], n);
+            }
+        }
+        if (stream) _mm_sfence();
+        return;
+    }
+#endif
     for (ptrdiff_t c = 0; c < n; ++c) {
         if (stream) {
             avx2LogColumn<true>(v, W + c * n, R + c * n, v[c], n);
