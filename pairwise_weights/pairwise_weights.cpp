@@ -231,6 +231,21 @@ MEXKIT_TARGET_AVX2_FMA void vectorLogColumn(const double* v, const double* w, do
         for (; r < lead && r < n; ++r) out[r] = mulInOrder(w[r], myabs(log(v[r] / vcScalar)));
     }
     const __m256d vc = _mm256_set1_pd(vcScalar);
+    for (; r + 8 <= n; r += 8) {
+        const __m256d q0 = _mm256_div_pd(_mm256_loadu_pd(v + r), vc);
+        const __m256d q1 = _mm256_div_pd(_mm256_loadu_pd(v + r + 4), vc);
+        const __m256d l0 = mexkit_vector_log::vectorLog4(q0);
+        const __m256d l1 = mexkit_vector_log::vectorLog4(q1);
+        const __m256d x0 = mulInOrder(_mm256_loadu_pd(w + r), myabs4(l0));
+        const __m256d x1 = mulInOrder(_mm256_loadu_pd(w + r + 4), myabs4(l1));
+        if (Stream) {
+            _mm256_stream_pd(out + r, x0);
+            _mm256_stream_pd(out + r + 4, x1);
+        } else {
+            _mm256_storeu_pd(out + r, x0);
+            _mm256_storeu_pd(out + r + 4, x1);
+        }
+    }
     for (; r + 4 <= n; r += 4) {
         const __m256d q = _mm256_div_pd(_mm256_loadu_pd(v + r), vc);
         const __m256d x = mulInOrder(_mm256_loadu_pd(w + r),
