@@ -55,8 +55,20 @@ const int32_t kChunkRows = 1024;
 const int32_t kPositionSlots = 4096;  // 16 KB of converted positions
 const int32_t kMaxTargets = 64;
 
-MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, double* S) {
+// A result larger than this (in bytes) does not stay in the caches close to
+// the core, and the additions wait on memory: the positions, converted ahead
+// of the additions, are then fetched kPrefetchAhead positions early.
+const size_t kPrefetchBytes = size_t(2) << 20;
+const int32_t kPrefetchAhead = 64;
+
+inline void prefetchFor(const double* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+
+MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, double* S,
+                                   int32_t L) {
     const ptrdiff_t m = M;
+    const bool prefetch = static_cast<size_t>(L) * sizeof(double) > kPrefetchBytes;
     const __m128i zero = _mm_setzero_si128();
     alignas(32) double shares[kChunkRows];
     alignas(16) int32_t counts[kChunkRows];
@@ -109,6 +121,9 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
             used += 4 * maxCount;
         }
         const int32_t* out = positions;
+        if (prefetch) {
+            for (int32_t j = 0; j < used && j < kPrefetchAhead; ++j) prefetchFor(S + positions[j]);
+        }
         for (int32_t r = first; r < i; r += 4) {
             const int32_t g = r - first;
             const int32_t width = widths[g / 4];
@@ -117,6 +132,13 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
                 _mm256_zeroupper();
                 spreadRows(v, T, M, S, r, r + 4);
                 continue;
+            }
+            if (prefetch) {
+                // The group's own positions were fetched kPrefetchAhead
+                // positions ago; fetch as many that far ahead.
+                const int32_t from = static_cast<int32_t>(out - positions) + kPrefetchAhead;
+                const int32_t to = from + 4 * width < used ? from + 4 * width : used;
+                for (int32_t j = from; j < to; ++j) prefetchFor(S + positions[j]);
             }
             for (int32_t lane = 0; lane < 4; ++lane) {
                 const int32_t d = counts[g + lane];
@@ -161,7 +183,7 @@ void accumulateSharesAvx2(const double* v, const double* T, int32_t M, double* S
         return;
     }
     clearResult(S, L);
-    spreadAvx2(v, T, M, S);
+    spreadAvx2(v, T, M, S, L);
 }
 #endif
 

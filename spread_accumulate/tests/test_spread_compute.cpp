@@ -208,6 +208,27 @@ TEST(AccumulateShares, FastPathGivesTheReferenceBits) {
     }
 }
 
+// Results beyond the caches close to the core, where the fast path fetches
+// the positions' elements ahead of the additions: chunk edges, groups taken
+// by the defined loop and positions repeated within and across rows.
+TEST(AccumulateShares, FastPathGivesTheReferenceBitsWithALargeResult) {
+    uint64_t seed = 5000;
+    for (int32_t L : {300000, 1000000}) {
+        for (int32_t M : {5, 63, 1029, 4099, 20000}) {
+            for (int maxCount : {1, 8, 70}) {
+                const RandomTable r = randomTable(M, L, seed++, maxCount);
+                againstReference(accumulateSharesPaths,
+                                 [&](Path, SpreadFn fast, SpreadFn reference) {
+                                     EXPECT_TRUE(sameBits(spread(reference, r.v, r.T, L),
+                                                          spread(fast, r.v, r.T, L)))
+                                         << "M = " << M << ", L = " << L
+                                         << ", counts up to " << maxCount;
+                                 });
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // checkShareTable
 
