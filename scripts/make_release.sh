@@ -8,7 +8,7 @@
 #                                        libmex.so)
 # Each archive holds one folder mexkit-<version>-<platform>/ with mexkit/
 # (the folder to put on MATLAB's path: plug-ins, help files, Contents.m),
-# LICENSE, README.txt (how it was built, what was tested) and SHA256SUMS.
+# LICENSE, NOTICE, README.txt (how it was built, what was tested) and SHA256SUMS.
 # The Windows plug-ins may import only KERNEL32.dll, msvcrt.dll, libmx.dll
 # and libmex.dll; the Linux ones only libc, libm, libmx.so and libmex.so, and
 # no glibc version newer than 2.28: the archive is not written otherwise.
@@ -54,7 +54,7 @@ pack_archive() {
     cp "$f" "$help" "$top/mexkit/"
   done
   cp "$src/Contents.m" "$top/mexkit/"
-  cp "$src/LICENSE" "$top/"
+  cp "$src/LICENSE" "$src/NOTICE" "$top/"
   cat > "$top/README.txt" <<TEXT
 mexkit $version for MATLAB, $platform ($suffix)
 

@@ -80,6 +80,7 @@ cp "$here/post_install.m" "$pkg/"
 
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" "$here/DESCRIPTION.in" > "$pkg/DESCRIPTION"
 cp "$src/LICENSE" "$pkg/COPYING"
+cp "$src/NOTICE" "$pkg/NOTICE"
 cp "$src/CHANGELOG.md" "$pkg/NEWS"
 # The INDEX groups the functions by purpose as Contents.m does: a heading line
 # "% Heading" starts a group, and its "%   name - summary" lines that name a

@@ -45,7 +45,7 @@ unpack() {  # ARCHIVE FOLDER: into an empty folder; one top folder, sums right
   local tops
   tops=$(ls "$2")
   [ "$(echo "$tops" | wc -l)" -eq 1 ] || { echo "more than one top folder: $tops"; return 1; }
-  for f in LICENSE README.txt SHA256SUMS mexkit/Contents.m; do
+  for f in LICENSE NOTICE README.txt SHA256SUMS mexkit/Contents.m; do
     [ -f "$2/$tops/$f" ] || { echo "no $tops/$f"; return 1; }
   done
   (cd "$2/$tops" && sha256sum -c --quiet SHA256SUMS) || return 1
