@@ -175,8 +175,10 @@ void randomClasses(Checker& c, SplitMix& rng, uint64_t count,
                 progress(names[kind], c, start);
             }
         }
-        c.flush();
-        progress(names[kind], c, start);
+        if (n % 20000000 != 0 || n == 0) {
+            c.flush();
+            progress(names[kind], c, start);
+        }
     }
 }
 
@@ -184,7 +186,7 @@ void usage(FILE* out) {
     std::fprintf(out,
                  "usage: log_bits_check [--count N] [--seed S] [--verbose]\n"
                  "Compares the pairwise weights' vector log with the C library's log bit for\n"
-                 "bit: about 23 million edge arguments, then N random ones (default 10^8) of\n"
+                 "bit: about 25 million edge arguments, then N random ones (default 10^8) of\n"
                  "five kinds in equal parts. Prints the self-check's outcome, progress, and\n"
                  "the number of arguments whose results differ; exits 0 when none differ,\n"
                  "1 when some do, 2 on a usage error, and 0 with a note where the vector log\n"
