@@ -57,11 +57,12 @@ function ok = build_modules(outdir, host, names)
     modules = modules(ismember(modules(:, 1), names), :);
   end
   flagsFile = fullfile(root, 'cmake', 'exact_flags.txt');
-  hostdir = fullfile(root, 'host');
-  shared = {fullfile(hostdir, 'cpu_dispatch.cpp')};
+  common = fullfile(root, 'host', 'common');
+  gateway = fullfile(root, 'host', 'gateway');
+  shared = {fullfile(common, 'paths.cpp')};
   if strcmp(host, 'Octave')
     % mkoctfile links no version export of its own: the project's goes in.
-    shared{end + 1} = fullfile(hostdir, 'version_export.cpp');
+    shared{end + 1} = fullfile(gateway, 'version_export.cpp');
     what = host;
   else
     % MATLAB's mex compiles and links its own version file, which defines
@@ -85,7 +86,7 @@ function ok = build_modules(outdir, host, names)
       continue;
     end
     sources = [sources, shared];
-    includes = {['-I' hostdir], ['-I' dir_]};
+    includes = {['-I' common], ['-I' gateway], ['-I' dir_]};
     if strcmp(host, 'Octave')
       [status, output] = buildOctave(name, sources, includes, outdir, flagsFile);
     else

@@ -24,7 +24,13 @@ end
 function testTask(~)
 % Run the script-based tests of tests/matlab against the modules in toolbox/.
   root = fileparts(mfilename('fullpath'));
-  addpath(fullfile(root, 'toolbox'), fullfile(root, 'tests', 'matlab'), fullfile(root, 'example'));
+  addpath(fullfile(root, 'toolbox'), fullfile(root, 'tests', 'matlab'), fullfile(root, 'example'), ...
+          fullfile(root, 'tests'));
+  % The modules' loop references (<folder>/ref<Name>.m), after the plug-ins.
+  [~, folders] = module_list();
+  for k = 1:numel(folders)
+    addpath(fullfile(root, folders{k}), '-end');
+  end
   results = fullfile(root, 'test-results', 'matlab');
   if ~exist(results, 'dir')
     mkdir(results);

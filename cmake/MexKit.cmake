@@ -200,7 +200,10 @@ if(MEXKIT_MATLAB AND NOT CMAKE_CROSSCOMPILING)
   endif()
 endif()
 
-set(MEXKIT_HOST_SOURCES ${MEXKIT_ROOT}/host/version_export.cpp)
+set(MEXKIT_HOST_SOURCES ${MEXKIT_ROOT}/host/gateway/version_export.cpp)
+# The folders a plug-in's sources include from: the host-free helpers and
+# the MEX interface.
+set(MEXKIT_PLUGIN_INCLUDES ${MEXKIT_ROOT}/host/common ${MEXKIT_ROOT}/host/gateway)
 
 # cmake --install puts one ready toolbox folder per host under the prefix:
 # <prefix>/share/mexkit/octave and <prefix>/share/mexkit/matlab, each with the
@@ -252,8 +255,8 @@ function(mexkit_add_module)
     # Compiled from source rather than from <NAME>_core, so that a sanitizer
     # build still produces plug-ins an ordinary octave-cli can load.
     add_library(${M_NAME}_octave MODULE ${M_GATEWAY} ${M_CORE} ${MEXKIT_HOST_SOURCES}
-                ${MEXKIT_ROOT}/host/cpu_dispatch.cpp)
-    target_include_directories(${M_NAME}_octave PRIVATE ${dir} ${MEXKIT_ROOT}/host)
+                ${MEXKIT_ROOT}/host/common/paths.cpp)
+    target_include_directories(${M_NAME}_octave PRIVATE ${dir} ${MEXKIT_PLUGIN_INCLUDES})
     target_include_directories(${M_NAME}_octave SYSTEM PRIVATE ${MEXKIT_OCTAVE_INCLUDE})
     target_compile_definitions(${M_NAME}_octave PRIVATE MEXKIT_HOST_OCTAVE)
     target_link_libraries(${M_NAME}_octave PRIVATE ${MEXKIT_OCTINTERP} ${MEXKIT_OCTAVELIB}
@@ -269,8 +272,8 @@ function(mexkit_add_module)
 
   if(MEXKIT_HAVE_MATLAB)
     add_library(${M_NAME}_matlab MODULE ${M_GATEWAY} ${M_CORE} ${MEXKIT_HOST_SOURCES}
-                ${MEXKIT_ROOT}/host/cpu_dispatch.cpp)
-    target_include_directories(${M_NAME}_matlab PRIVATE ${dir} ${MEXKIT_ROOT}/host)
+                ${MEXKIT_ROOT}/host/common/paths.cpp)
+    target_include_directories(${M_NAME}_matlab PRIVATE ${dir} ${MEXKIT_PLUGIN_INCLUDES})
     target_include_directories(${M_NAME}_matlab SYSTEM PRIVATE ${Matlab_INCLUDE_DIRS})
     target_compile_definitions(${M_NAME}_matlab PRIVATE
         MEXKIT_HOST_MATLAB MATLAB_MEX_FILE MX_COMPAT_32)
@@ -320,7 +323,8 @@ set(MEXKIT_OCTAVE_FAIL_REGEX "(^|\n)error:")
 
 # mexkit_add_octave_test(NAME name SCRIPT file.m [ENVIRONMENT VAR=value ...])
 # Runs a test script in a fresh octave-cli with the built Octave plug-ins, the
-# Octave test helpers and the script's folder on the path (the folders reach
+# Octave test helpers, the script's folder and the calling folder (a module's
+# folder, with its loop reference ref<Name>.m) on the path, in that order (the folders reach
 # Octave through the environment, MEXKIT_OCTAVE_PATH). A crash of Octave, a
 # non-zero exit or a line starting "error:" fails the test.
 function(mexkit_add_octave_test)
@@ -337,7 +341,7 @@ function(mexkit_add_octave_test)
            COMMAND ${MEXKIT_OCTAVE_CLI} ${MEXKIT_OCTAVE_FLAGS}
                    --eval "addpath(getenv('MEXKIT_OCTAVE_PATH')); ${script_name}")
   set(environment
-      "MEXKIT_OCTAVE_PATH=${MEXKIT_OCTAVE_DIR}:${MEXKIT_ROOT}/host/octave:${script_dir}"
+      "MEXKIT_OCTAVE_PATH=${MEXKIT_OCTAVE_DIR}:${MEXKIT_ROOT}/host/testing/octave:${script_dir}:${CMAKE_CURRENT_SOURCE_DIR}"
       ${T_ENVIRONMENT})
   set_tests_properties(${T_NAME} PROPERTIES LABELS octave
       FAIL_REGULAR_EXPRESSION "${MEXKIT_OCTAVE_FAIL_REGEX}"

@@ -5,13 +5,13 @@
 #     plug-in that needs a newer one fails to load. The plug-ins' code is
 #     compiled with -fno-exceptions (it throws and catches nothing), so all
 #     it needs of the C++ runtime are the guards of function-local statics
-#     (host/glibc_compat_guard.cpp); libgcc's helpers are linked in
+#     (host/gateway/glibc_compat_guard.cpp); libgcc's helpers are linked in
 #     (-static-libgcc), and whatever the static libraries define stays
 #     inside the plug-in (--exclude-libs,ALL), which exports mexFunction and
 #     mexfilerequiredapiversion only;
 #   - no run-time search path (RPATH) pointing into the build;
 #   - log is bound to log@GLIBC_2.2.5 with the same bits as glibc's own log
-#     (host/glibc_compat_log.cpp, through --wrap=log).
+#     (host/gateway/glibc_compat_log.cpp, through --wrap=log).
 # Sanitizer builds keep the ordinary links (the sanitizer runtimes need them).
 # Include after the module folders.
 option(MEXKIT_PORTABLE_LINUX_PLUGINS
@@ -21,8 +21,8 @@ if(MEXKIT_PORTABLE_LINUX_PLUGINS AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
    AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
    AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT MEXKIT_SANITIZE)
   set(MEXKIT_PORTABLE_PLUGINS ON)
-  add_library(mexkit_glibc_compat STATIC ${CMAKE_CURRENT_LIST_DIR}/../host/glibc_compat_log.cpp
-                                         ${CMAKE_CURRENT_LIST_DIR}/../host/glibc_compat_guard.cpp)
+  add_library(mexkit_glibc_compat STATIC ${CMAKE_CURRENT_LIST_DIR}/../host/gateway/glibc_compat_log.cpp
+                                         ${CMAKE_CURRENT_LIST_DIR}/../host/gateway/glibc_compat_guard.cpp)
   target_link_libraries(mexkit_glibc_compat PRIVATE mexkit_flags)
   target_compile_options(mexkit_common PRIVATE -fno-exceptions)
   set(_plugins)

@@ -9,7 +9,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "cpu_dispatch.h"
 #include "local_maxima_stats.h"
 #include "ordered_arith.h"
 #include "paths.h"

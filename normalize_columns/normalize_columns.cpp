@@ -2,7 +2,7 @@
 
 #include <stddef.h>
 
-#include "cpu_dispatch.h"
+#include "paths.h"
 #include "ordered_arith.h"
 
 #if MEXKIT_HAVE_AVX2_PATH

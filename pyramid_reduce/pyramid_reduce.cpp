@@ -2,7 +2,6 @@
 
 #include <stddef.h>
 
-#include "cpu_dispatch.h"
 #include "paths.h"
 #include "ordered_arith.h"
 #include "pyramid_reduce_kernels.h"

@@ -15,7 +15,7 @@
 
 #include <stdint.h>
 
-#include "cpu_dispatch.h"
+#include "paths.h"
 #include "ordered_arith.h"
 
 #if MEXKIT_HAVE_AVX2_PATH

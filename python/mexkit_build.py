@@ -71,7 +71,8 @@ def _module_sources(root, folder):
 
 
 def include_dirs(root=ROOT):
-    return ([os.path.join(root, "host"), os.path.join(HERE, "src")]
+    return ([os.path.join(root, "host", "common"), os.path.join(root, "host", "gateway"),
+             os.path.join(HERE, "src")]
             + [os.path.join(root, folder) for _, folder in modules(root)])
 
 
@@ -90,7 +91,7 @@ def generate(outdir, root=ROOT):
     os.makedirs(outdir, exist_ok=True)
     sources = [os.path.join(HERE, "src", "binding.cpp"),
                os.path.join(HERE, "src", "python_host.cpp"),
-               os.path.join(root, "host", "cpu_dispatch.cpp")]
+               os.path.join(root, "host", "common", "paths.cpp")]
     entries = []
     for name, folder in modules(root):
         gateway, cores = _module_sources(root, folder)

@@ -7,7 +7,7 @@
 #   MEXKIT_FUZZ_BUILD   build folder (default <repo>/build-rel-fuzz)
 #   MEXKIT_MODULES      module folders to build (default: every module)
 #   MEXKIT_FUZZ_MERGE=1 afterwards, merge inputs that add coverage into the
-#                       kept corpus reliability/fuzz/corpus/<module>/; an
+#                       kept corpus <folder>/reliability/corpus/ of the module; an
 #                       input that found a fault is kept there by hand as
 #                       regression-<what>, so every later run replays it
 # The kept corpus (regression inputs included) is replayed at the start of
@@ -66,13 +66,15 @@ fi
 rm -rf "$build/fuzz-findings"
 mkdir -p "$build/fuzz-findings"
 step "fuzzing ${targets[*]} for ${seconds} s each"
+# The kept corpus of each module: <folder>/reliability/corpus/.
+corpus_of() { echo "$root/$(mexkit_module_folder "$1")/reliability/corpus"; }
 for m in "${targets[@]}"; do
-  mkdir -p "$build/fuzz-work/$m" "$root/reliability/fuzz/corpus/$m"
+  mkdir -p "$build/fuzz-work/$m" "$(corpus_of "$m")"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/reliability/fuzz_$m" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/fuzz-findings/$m-" \
-      "$build/fuzz-work/$m" "$root/reliability/fuzz/corpus/$m" \
+      "$build/fuzz-work/$m" "$(corpus_of "$m")" \
       >"$build/fuzz-$m.log" 2>&1 &
   echo $! >"$build/fuzz-$m.pid"
 done
@@ -82,7 +84,7 @@ for m in "${targets[@]}"; do
   wait "$(cat "$build/fuzz-$m.pid")"
   rc=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$m.log" | grep -o '[0-9]*$' | head -n 1)
-  corpus=$(find "$root/reliability/fuzz/corpus/$m" -type f | wc -l)
+  corpus=$(find "$(corpus_of "$m")" -type f | wc -l)
   accepted=$(grep -o 'fuzz tally: [0-9]* calls accepted' "$build/fuzz-$m.log" | grep -o '[0-9]*')
   if [ "$rc" -eq 0 ]; then
     printf 'fuzz %-18s ok: %s executions in %s s, %s of them accepted (kept corpus %s inputs)\n' \
@@ -96,7 +98,7 @@ for m in "${targets[@]}"; do
     ls "$build/fuzz-findings/$m-"* 2>/dev/null | sed 's/^/    input: /'
   fi
   if [ "${MEXKIT_FUZZ_MERGE:-0}" = 1 ] && [ "$rc" -eq 0 ]; then
-    "$build/reliability/fuzz_$m" -merge=1 "$root/reliability/fuzz/corpus/$m" "$build/fuzz-work/$m" \
+    "$build/reliability/fuzz_$m" -merge=1 "$(corpus_of "$m")" "$build/fuzz-work/$m" \
       >"$build/fuzz-$m.merge.log" 2>&1
   fi
 done

@@ -20,6 +20,9 @@
 #                         its notes: one "functionName folder" line per module;
 #                         fails when it lists none
 #   mexkit_module_names   prints the function names, one a line
+#   mexkit_module_folder NAME
+#                         prints the folder of module NAME; fails, with a
+#                         message, when modules.txt does not list it
 #   mexkit_octave [-p DIR]... CODE
 #                         runs CODE in a fresh octave-cli (MEXKIT_OCTAVE_CLI
 #                         when set) without a user's start-up files and
@@ -84,6 +87,18 @@ mexkit_modules() {
 
 mexkit_module_names() {
   mexkit_modules | cut -d' ' -f1
+}
+
+mexkit_module_folder() {
+  local name folder
+  while read -r name folder; do
+    if [ "$name" = "$1" ]; then
+      echo "$folder"
+      return 0
+    fi
+  done < <(mexkit_modules)
+  echo "modules.txt lists no module named '$1'" >&2
+  return 1
 }
 
 mexkit_octave_error_line="octave-cli exited 0 but printed a line starting 'error:'"

@@ -5,7 +5,6 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "cpu_dispatch.h"
 #include "paths.h"
 #include "ordered_arith.h"
 #include "trunc.h"

@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "cpu_dispatch.h"
+#include "paths.h"
 #include "spread_accumulate.h"
 #include "trunc.h"
 

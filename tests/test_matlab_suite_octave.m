@@ -3,4 +3,9 @@
 here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, 'matlab'));
 addpath(fullfile(here, '..', 'example'));
+% The modules' loop references (<folder>/ref<Name>.m), after the plug-ins.
+[~, folders] = module_list();
+for k = 1:numel(folders)
+  addpath(fullfile(here, '..', folders{k}), '-end');
+end
 run_script_tests(fullfile(here, 'matlab'));

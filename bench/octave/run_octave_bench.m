@@ -1,6 +1,7 @@
 function run_octave_bench(reps)
 %RUN_OCTAVE_BENCH  Time each module against the vectorised Octave code a user
-%   would write instead. Every bench_*_cases.m on the path contributes cases;
+%   would write instead. Every module of modules.txt contributes its cases,
+%   <folder>/bench/bench_<name>_cases.m;
 %   module and peer runs are interleaved, each on freshly prepared inputs made
 %   outside the timer. Prints per case the two medians, their ratio
 %   (peer / module) and, last, the geometric mean of the ratios.
@@ -8,14 +9,17 @@ function run_octave_bench(reps)
     reps = 15;
   end
   here = fileparts(mfilename('fullpath'));
-  files = dir(fullfile(here, 'bench_*_cases.m'));
+  root = fileparts(fileparts(here));
+  addpath(fullfile(root, 'tests'));
+  [names, folders] = module_list();
   cases = {};
-  for k = 1:numel(files)
-    [~, name] = fileparts(files(k).name);
-    cases = [cases, feval(name)];
-  end
-  if isempty(cases)
-    error('mexkit:bench', 'no benchmark cases found in %s', here);
+  for k = 1:numel(names)
+    file = fullfile(root, folders{k}, 'bench', ['bench_' names{k} '_cases.m']);
+    if ~exist(file, 'file')
+      error('mexkit:bench', 'module %s has no benchmark cases (%s)', names{k}, file);
+    end
+    addpath(fileparts(file));
+    cases = [cases, feval(['bench_' names{k} '_cases'])];
   end
   printf('%-52s %12s %12s %9s\n', 'case', 'module (ms)', 'peer (ms)', 'ratio');
   ratios = zeros(1, numel(cases));

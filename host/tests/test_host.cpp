@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "cpu_dispatch.h"
 #include "path_testing.h"
 #include "paths.h"
 #include "standin.h"
@@ -148,7 +147,6 @@ TEST(Dispatch, ReferenceSettingIsHonoured) {
 #else
     EXPECT_EQ(mexkit::referenceForced(), set);
 #endif
-    EXPECT_EQ(mexkit::useAvx2(), !mexkit::referenceForced() && mexkit::cpuHasAvx2());
     // Set by the platform runs where the machine has AVX2, so that an
     // emulator or loader that hid it could not pass for a run of the fast paths.
     if (const char* expect = std::getenv("MEXKIT_EXPECT_AVX2")) {

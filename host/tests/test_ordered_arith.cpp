@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "cpu_dispatch.h"
+#include "paths.h"
 #include "ordered_arith.h"
 #include "test_support.h"
 

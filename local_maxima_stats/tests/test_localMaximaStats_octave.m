@@ -2,8 +2,8 @@
 % and the errors, with the session still running after every rejected call.
 1;
 
-% The row-order scan written out as loops, shared with the MATLAB tests.
-addpath(fullfile(fileparts(mfilename('fullpath')), '..', '..', 'tests', 'matlab'));
+% The row-order scan written out as loops (refLocalMaximaStats, in the module
+% folder, which the test runner puts on the path), shared with the MATLAB tests.
 
 % The scan order: added row by row the four maxima give 1, not 2.
 A = -1e17 * ones(5);

@@ -74,7 +74,8 @@ while read -r name dir extra; do
   printf '%s_DIR := %s\n' "$name" "$dir" >> "$pkg/src/mexkit.mk"
 done <<<"$module_lines"
 printf 'MEXKIT_MODULES := %s\n' "${modules[*]}" >> "$pkg/src/mexkit.mk"
-cp "$src"/host/*.h "$src"/host/*.cpp "$pkg/src/host/"
+cp "$src"/host/common/*.h "$src"/host/common/*.cpp "$src"/host/gateway/*.h "$pkg/src/host/"
+cp "$src"/host/gateway/version_export.cpp "$pkg/src/host/"
 cp "$here/Makefile" "$pkg/src/Makefile"
 cp "$here/post_install.m" "$pkg/"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "cpu_dispatch.h"
+#include "paths.h"
 #include "local_maxima_stats.h"
 #include "normalize_columns.h"
 #include "pack_map_stack.h"

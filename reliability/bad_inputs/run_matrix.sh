@@ -19,11 +19,18 @@ out=$2
 shift 2
 modules=("$@")
 jobs=$(mexkit_jobs)
+# Each module's cases (<folder>/reliability/cases_<name>.m) are on the path.
+case_dirs=()
+for m in "${modules[@]}"; do
+  f=$(mexkit_module_folder "$m") || exit 2
+  case_dirs+=(-p "$MEXKIT_ROOT/$f/reliability")
+done
+export MEXKIT_CASE_DIRS="${case_dirs[*]}"
 rm -rf "$out"
 mkdir -p "$out/cases"
 
 # Folders and module names reach Octave through the environment.
-if ! MEXKIT_CASE_MODULES="${modules[*]}" mexkit_octave -p "$octdir" -p "$here" \
+if ! MEXKIT_CASE_MODULES="${modules[*]}" mexkit_octave -p "$octdir" -p "$here" "${case_dirs[@]}" \
      "rel_count_cases(strsplit(getenv('MEXKIT_CASE_MODULES'), ' '))" \
      >"$out/case_counts" 2>"$out/case_counts.err"; then
   echo "cannot list the cases:" >&2
@@ -41,7 +48,7 @@ run_one() {
   local module=$1 index=$2 log="$out/cases/$1.$2"
   source "$here/../../scripts/lib.sh"
   MEXKIT_OCTAVE_TIMEOUT=120 MEXKIT_CASE_MODULE=$module MEXKIT_CASE_INDEX=$index \
-    mexkit_octave -p "$octdir" -p "$here" \
+    mexkit_octave -p "$octdir" -p "$here" $MEXKIT_CASE_DIRS \
     "rel_run_case(getenv('MEXKIT_CASE_MODULE'), str2double(getenv('MEXKIT_CASE_INDEX')))" \
     >"$log.out" 2>"$log.err"
   echo $? >"$log.rc"

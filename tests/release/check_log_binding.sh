@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# log bound to log@GLIBC_2.2.5 (host/glibc_compat_log.cpp) against the
+# log bound to log@GLIBC_2.2.5 (host/gateway/glibc_compat_log.cpp) against the
 # C library's own log, bit for bit: log_bits' 8388608 arguments and the
 # special values. Also checks that the bound programs really use the old
 # version and the others the default one.

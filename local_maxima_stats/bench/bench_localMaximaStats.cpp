@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "cpu_dispatch.h"
+#include "paths.h"
 #include "local_maxima_stats.h"
 #include "synthetic_picture.h"
 

@@ -1,5 +1,3 @@
-#include "cpu_dispatch.h"
-
 #include "paths.h"
 
 #include <cstdlib>
@@ -55,8 +53,6 @@ bool cpuHasAvx2() {
     static const bool has = detectAvx2();
     return has;
 }
-
-bool useAvx2() { return !referenceForced() && cpuHasAvx2(); }
 
 const char* pathName(Path path) {
     switch (path) {

@@ -1,5 +1,6 @@
 // The ways a computation can be carried out, and a table that names one
-// function per way. Host-free.
+// function per way, and the run-time questions that choose between them
+// (paths.cpp). Host-free; linked into every plug-in.
 //
 // Every computation has the reference path, the literal loop that defines
 // its results. A module may add a portable fast path (plain C++, any
@@ -13,7 +14,35 @@
 #ifndef MEXKIT_HOST_PATHS_H
 #define MEXKIT_HOST_PATHS_H
 
-#include "cpu_dispatch.h"
+namespace mexkit {
+
+// True when the literal reference loops must run instead of any fast path:
+// the environment variable MEXKIT_REFERENCE is set to something other than ""
+// or "0", or the build was configured with MEXKIT_FORCE_REFERENCE. Decided once
+// per process.
+bool referenceForced();
+
+// True when this processor can run AVX2 code at all, regardless of
+// MEXKIT_REFERENCE (pathRunsHere asks it for the AVX2 path).
+bool cpuHasAvx2();
+
+}  // namespace mexkit
+
+// MEXKIT_HAVE_AVX2_PATH is 1 where AVX2 kernels are compiled in. Functions
+// marked MEXKIT_TARGET_AVX2 are built for AVX2 inside an otherwise portable
+// translation unit and must only be called when cpuHasAvx2() is true. FMA is
+// deliberately not enabled: every product is rounded before it is added.
+#if (defined(__x86_64__) || defined(_M_X64)) && !defined(MEXKIT_NO_AVX2)
+#define MEXKIT_HAVE_AVX2_PATH 1
+#if defined(__GNUC__) || defined(__clang__)
+#define MEXKIT_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define MEXKIT_TARGET_AVX2
+#endif
+#else
+#define MEXKIT_HAVE_AVX2_PATH 0
+#define MEXKIT_TARGET_AVX2
+#endif
 
 namespace mexkit {
 

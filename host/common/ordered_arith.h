@@ -52,7 +52,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "cpu_dispatch.h"
+#include "paths.h"
 
 #if MEXKIT_HAVE_AVX2_PATH
 #include <immintrin.h>
