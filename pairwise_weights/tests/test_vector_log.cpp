@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -224,9 +225,9 @@ std::vector<double> modeThreeValues(int32_t n, uint64_t seed) {
 // Whole mode-3 results of every fast path equal the reference loop's, with
 // the log this process uses (the vector log, or the scalar log under a
 // tunable that makes the self-check fail).
-TEST(VectorLog, ModeThreeGivesTheReferenceBits) {
+void checkModeThree(std::initializer_list<int32_t> orders) {
     SCOPED_TRACE(describe(mexkit_vector_log::vectorLogStatus()));
-    for (int32_t N : {1, 3, 4, 5, 7, 8, 64, 67, 257, 1100}) {
+    for (int32_t N : orders) {
         const std::vector<double> v = modeThreeValues(N, 100 + N);
         const std::vector<double> W = mexkit_test::mixedDoubles(size_t(N) * N, 200 + N, 0.1);
         std::vector<double> expected(W.size(), -7.25);
@@ -241,5 +242,10 @@ TEST(VectorLog, ModeThreeGivesTheReferenceBits) {
         });
     }
 }
+
+TEST(VectorLog, ModeThreeGivesTheReferenceBits) { checkModeThree({1, 3, 4, 5, 7, 8, 64, 67, 257}); }
+
+// An order whose result is written past the caches.
+TEST(VectorLog, ModeThreeGivesTheReferenceBitsOnLargeArrays) { checkModeThree({1100}); }
 
 }  // namespace
