@@ -21,34 +21,21 @@
 #include <vector>
 
 #include "log_table.h"
+#include "test_support.h"
 #include "vector_log.h"
 
 namespace {
 
 using mexkit_vector_log::logOfArray;
 
+using mexkit_test::bitsOf;
+using Rng = mexkit_test::Rng;
+
 double fromBits(uint64_t bits) {
     double x;
     std::memcpy(&x, &bits, sizeof x);
     return x;
 }
-
-uint64_t bitsOf(double x) {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-struct SplitMix {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
-};
 
 // Compares in batches; keeps the first few differences to print.
 class Checker {
@@ -104,7 +91,7 @@ void aroundBits(Checker& c, uint64_t center, uint64_t radius) {
     for (uint64_t b = center - radius; b != center + radius + 1; ++b) c.add(fromBits(b));
 }
 
-void edgeClasses(Checker& c, SplitMix& rng) {
+void edgeClasses(Checker& c, Rng& rng) {
     for (double x : {0.0, -0.0, __builtin_inf(), -__builtin_inf(), 1.0, -1.0}) c.add(x);
     // Subnormals: the smallest and largest thousand, and a million at random,
     // of both signs.
@@ -144,7 +131,7 @@ void edgeClasses(Checker& c, SplitMix& rng) {
     c.flush();
 }
 
-void randomClasses(Checker& c, SplitMix& rng, uint64_t count,
+void randomClasses(Checker& c, Rng& rng, uint64_t count,
                    std::chrono::steady_clock::time_point start) {
     const char* names[5] = {"random: all bit patterns", "random: positives, every exponent",
                             "random: near 1 (+-2^44 ulps)", "random: ratios v[r]/v[c]",
@@ -166,8 +153,8 @@ void randomClasses(Checker& c, SplitMix& rng, uint64_t count,
                     x = fromBits(one - (uint64_t(1) << 44) + d);
                     break;
                 }
-                case 3: x = (0.5 + rng.unit()) / (0.5 + rng.unit()); break;
-                default: x = 4.0 * rng.unit(); break;
+                case 3: x = (0.5 + rng.uniform()) / (0.5 + rng.uniform()); break;
+                default: x = 4.0 * rng.uniform(); break;
             }
             c.add(x);
             if ((i + 1) % 20000000 == 0) {
@@ -233,7 +220,7 @@ int main(int argc, char** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     Checker checker(verbose);
-    SplitMix rng{seed};
+    Rng rng(seed);
     edgeClasses(checker, rng);
     progress("edge classes", checker, start);
     randomClasses(checker, rng, count, start);
