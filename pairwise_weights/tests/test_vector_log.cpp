@@ -9,12 +9,14 @@
 // build, and the self-check must refuse the vector log.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pairwise_weights.h"
@@ -140,6 +142,37 @@ TEST(VectorLog, SelfCheckFollowsTheLibrarysBuildOfLog) {
     } else {
         EXPECT_EQ(s.state, VectorLogState::CheckFailed) << "the library does not run its FMA build";
         EXPECT_GT(s.differing, 0);
+    }
+}
+
+// CTest runs every test in a process of its own, so here the first use of
+// the vector log comes from eight threads at once (the Python package calls
+// from threads without the interpreter lock): one decision, and every
+// thread's mode-3 result the reference's.
+TEST(VectorLog, FirstUseFromManyThreadsAtOnce) {
+    const int32_t N = 67;
+    std::vector<double> v(N), W(size_t(N) * N, 1.5);
+    for (int32_t i = 0; i < N; ++i) v[i] = 0.9 + 0.003 * i;
+    std::vector<double> expected(W.size());
+    computePairwiseWeightsPaths[Path::Reference](v.data(), W.data(), expected.data(), N, 3);
+    const int threads = 8;
+    std::vector<std::vector<double>> results(threads, std::vector<double>(W.size()));
+    std::vector<const mexkit_vector_log::VectorLogStatus*> seen(threads);
+    std::atomic<int> waiting(threads);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+            }
+            computePairwiseWeights(v.data(), W.data(), results[t].data(), N, 3);
+            seen[t] = &mexkit_vector_log::vectorLogStatus();
+        });
+    }
+    for (std::thread& thread : pool) thread.join();
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+        EXPECT_TRUE(sameBits(expected, results[t])) << "thread " << t;
     }
 }
 
