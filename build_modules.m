@@ -1,4 +1,4 @@
-function ok = build_modules(outdir, host, names)
+function [ok, compiler] = build_modules(outdir, host, names)
 %BUILD_MODULES  Compile the modules for the running host.
 %   BUILD_MODULES compiles every module listed in modules.txt beside this
 %   file (pyramidReduce, packMapStack, localMaximaStats, normalizeColumns,
@@ -17,13 +17,28 @@ function ok = build_modules(outdir, host, names)
 %   BUILD_MODULES(OUTDIR, HOST, NAMES), NAMES a cell array of module names,
 %   builds those modules only.
 %   OK = BUILD_MODULES(...) returns true when every module was built.
+%   [OK, COMPILER] = BUILD_MODULES(...) also returns the compiler it built
+%   with, as printed: the name and version of the configuration mex used, or
+%   Octave's C++ compiler.
+%
+%   In MATLAB, when the environment variable MEXKIT_MEX_COMPILER is set (for
+%   example to mingw), BUILD_MODULES first sets mex up, in this session,
+%   with the installed C++ configuration whose short name or name contains
+%   that text (mex -setup:<its options file> C++), and stops with an error
+%   when none does. CI uses it to build with MATLAB's MinGW-w64 in the same
+%   session that builds: a compiler chosen in another MATLAB session need
+%   not reach this one.
 %
 %   The modules are built with exact floating point (no contraction into
 %   fused multiply-add), as C++17, against the 32-bit compatible array API
 %   in MATLAB. In MATLAB the flags follow the C++ compiler that mex is set
 %   up with (mex -setup C++): Microsoft Visual C++ 2017 or later, MinGW-w64,
 %   GCC or Xcode's Clang. The flags themselves are those of
-%   cmake/exact_flags.txt, which the CMake build reads too.
+%   cmake/exact_flags.txt, which the CMake build reads too; with MinGW-w64
+%   they are the flags of the Windows archive's .mexw64 (mingw_compile,
+%   mingw_link, mingw_plugin_link, and the sources of mingw_plugin_sources),
+%   among them -Wa,-muse-unaligned-vector-move, which needs binutils 2.38
+%   or later.
 %
 %   See also Contents.
   root = fileparts(mfilename('fullpath'));
@@ -63,18 +78,23 @@ function ok = build_modules(outdir, host, names)
   if strcmp(host, 'Octave')
     % mkoctfile links no version export of its own: the project's goes in.
     shared{end + 1} = fullfile(gateway, 'version_export.cpp');
-    what = host;
   else
     % MATLAB's mex compiles and links its own version file, which defines
     % mexfilerequiredapiversion; a second definition would fail the link.
+    chooseCompiler(getenv('MEXKIT_MEX_COMPILER'));
     config = mex.getCompilerConfigurations('C++', 'Selected');
-    flags = matlabFlags(config, flagsFile);
-    what = sprintf('%s (%s)', host, config.Name);
+    [flags, extra] = matlabFlags(config, flagsFile);
+    shared = [shared, cellfun(@(f) fullfile(root, f), extra, 'UniformOutput', false)];
+    what = sprintf('%s %s', config.Name, config.Version);
   end
+  if strcmp(host, 'Octave')
+    what = octaveCompiler();
+  end
+  compiler = what;
   if ~exist(outdir, 'dir')
     mkdir(outdir);
   end
-  fprintf('Building %d modules for %s into %s\n', size(modules, 1), what, outdir);
+  fprintf('Building %d modules for %s with %s into %s\n', size(modules, 1), host, what, outdir);
   built = false(1, size(modules, 1));
   for k = 1:size(modules, 1)
     name = modules{k, 1};
@@ -98,6 +118,11 @@ function ok = build_modules(outdir, host, names)
       fprintf('  %-18s built\n', name);
     else
       fprintf('  %-18s failed:\n%s\n', name, output);
+      if ~isempty(strfind(output, 'unaligned-vector-move'))
+        fprintf(['  (the assembler does not know -muse-unaligned-vector-move, which the ' ...
+                 'Windows plug-ins need against misaligned AVX spills: use a MinGW-w64 ' ...
+                 'with binutils 2.38 or later)\n']);
+      end
     end
   end
   copyfile(fullfile(root, 'Contents.m'), fullfile(outdir, 'Contents.m'));
@@ -128,6 +153,37 @@ function flags = exactFlags(file, key)
   flags = found{1}{1};
 end
 
+function what = octaveCompiler()
+% mkoctfile's C++ compiler and the first line of its --version.
+  cxx = strtrim(mkoctfile('-p', 'CXX'));
+  [status, text] = system([cxx ' --version']);
+  lines = regexp(text, '[^\r\n]+', 'match', 'once');
+  if status ~= 0 || isempty(lines)
+    what = cxx;
+  else
+    what = sprintf('%s (%s)', cxx, lines);
+  end
+end
+
+function chooseCompiler(wanted)
+% Sets mex up with the installed C++ configuration whose ShortName or Name
+% contains WANTED (any case); nothing when WANTED is empty.
+  if isempty(wanted)
+    return;
+  end
+  installed = mex.getCompilerConfigurations('C++', 'Installed');
+  names = arrayfun(@(c) [c.ShortName ' ' c.Name], installed, 'UniformOutput', false);
+  k = find(~cellfun(@isempty, strfind(lower(names), lower(wanted))), 1);
+  if isempty(k)
+    error('build_modules:noSuchCompiler', ...
+          'MEXKIT_MEX_COMPILER is ''%s'', but no installed C++ configuration of mex is: %s.', ...
+          wanted, strjoin(names, '; '));
+  end
+  fprintf('Setting mex up with %s %s (MEXKIT_MEX_COMPILER=%s)\n', installed(k).Name, ...
+          installed(k).Version, wanted);
+  mex(['-setup:' installed(k).MexOpt], 'C++');
+end
+
 function [status, output] = buildOctave(name, sources, includes, outdir, flagsFile)
   old = getenv('CXXFLAGS');
   setenv('CXXFLAGS', strjoin({exactFlags(flagsFile, 'octave_extra'), ...
@@ -154,17 +210,19 @@ function [status, output] = buildMatlab(name, sources, includes, flags, outdir)
   end
 end
 
-function flags = matlabFlags(config, flagsFile)
+function [flags, sources] = matlabFlags(config, flagsFile)
 % The mex variable assignments that make the compiler mex is set up with
 % build C++17 without contracting a multiplication and an addition into one
 % fused operation. Each compiler family reads its own variable: Microsoft
 % Visual C++ reads COMPFLAGS, the GNU and Clang drivers (MinGW-w64 included)
 % read CXXFLAGS. The flags are appended, so they win over the defaults.
+% SOURCES: more files of the checkout to compile into every plug-in.
   if isempty(config)
     error('build_modules:noCompiler', ...
           'mex has no C++ compiler set up; run mex -setup C++ and then build_modules again.');
   end
   gnuFlags = [exactFlags(flagsFile, 'gnu_std') ' ' exactFlags(flagsFile, 'gnu_exact')];
+  sources = {};
   shortName = lower(config.ShortName);
   if strcmp(config.Manufacturer, 'Microsoft')
     % Visual C++: /std:c++17 exists from Visual Studio 2017 version 15.3.
@@ -187,12 +245,16 @@ function flags = matlabFlags(config, flagsFile)
     end
     flags = {['COMPFLAGS=$COMPFLAGS ' exactFlags(flagsFile, 'msvc_std') ' ' fp]};
   elseif strcmp(config.Manufacturer, 'GNU') && ~isempty(strfind(shortName, 'mingw'))
-    % MinGW-w64: the GNU flags; hidden visibility means nothing for a
-    % Windows DLL (exports are marked dllexport). -static links the GCC and
-    % C++ runtimes (and winpthreads) into the plug-in, so that it loads
-    % without the MinGW DLLs on the user's PATH; MATLAB's own libraries are
-    % still linked through their import libraries.
-    flags = {['CXXFLAGS=$CXXFLAGS ' gnuFlags], 'LDFLAGS=$LDFLAGS -static'};
+    % MinGW-w64: the GNU flags and those of the Windows archive's .mexw64,
+    % from the same lines of cmake/exact_flags.txt that CMake reads; hidden
+    % visibility means nothing for a Windows DLL (exports are marked
+    % dllexport). mingw_link links the GCC and C++ runtimes into the plug-in,
+    % so that it loads without the MinGW DLLs on the user's PATH; MATLAB's
+    % own libraries are still linked through their import libraries.
+    flags = {['CXXFLAGS=$CXXFLAGS ' gnuFlags ' ' exactFlags(flagsFile, 'mingw_compile')], ...
+             ['LDFLAGS=$LDFLAGS ' exactFlags(flagsFile, 'mingw_link') ' ' ...
+              exactFlags(flagsFile, 'mingw_plugin_link')]};
+    sources = strsplit(exactFlags(flagsFile, 'mingw_plugin_sources'), ' ');
   elseif strcmp(config.Manufacturer, 'GNU') || strcmp(config.Manufacturer, 'Apple') ...
          || ~isempty(strfind(shortName, 'clang'))
     % GCC (Linux) and Xcode's Clang (macOS). Clang contracts by default, GCC

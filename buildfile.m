@@ -14,19 +14,30 @@ function plan = buildfile
 end
 
 function mexTask(~)
-% Compile the six modules into toolbox/ with the compiler mex is set up with.
+% Compile the six modules into toolbox/. The compiler is chosen in this
+% session, the one that builds: the one mex is set up with, or, when the
+% environment variable MEXKIT_MEX_COMPILER names one (e.g. mingw), the
+% installed C++ configuration of that name (build_modules). The compiler mex
+% used goes into the log and into the job's step summary.
   root = fileparts(mfilename('fullpath'));
-  if ~build_modules(fullfile(root, 'toolbox'))
+  [ok, compiler] = build_modules(fullfile(root, 'toolbox'));
+  stepSummary(sprintf('- MATLAB %s (%s), mex compiler: %s', version('-release'), ...
+                      computer('arch'), compiler));
+  if ~ok
     error('buildfile:mexFailed', 'build_modules did not build every module; see its messages above.');
   end
 end
 
 function testTask(~)
-% Run the script-based tests of tests/matlab against the modules in toolbox/.
+% Run the tests of tests/matlab against the modules in toolbox/. The run
+% fails when the suite is empty, when no test passed (every one filtered by
+% an assumption) or when one failed (requireTestsRan), and the counts go into
+% the job's step summary.
   root = fileparts(mfilename('fullpath'));
-  addpath(fullfile(root, 'toolbox'), fullfile(root, 'tests', 'matlab'), fullfile(root, 'example'), ...
-          fullfile(root, 'tests'));
-  % The modules' loop references (<folder>/ref<Name>.m), after the plug-ins.
+  folder = fullfile(root, 'tests', 'matlab');
+  addpath(fullfile(root, 'toolbox'), folder, fullfile(root, 'example'), fullfile(root, 'tests'));
+  % The modules' loop references and case lists (<folder>/ref<Name>.m, ...),
+  % after the plug-ins.
   [~, folders] = module_list();
   for k = 1:numel(folders)
     addpath(fullfile(root, folders{k}), '-end');
@@ -35,16 +46,35 @@ function testTask(~)
   if ~exist(results, 'dir')
     mkdir(results);
   end
-  suite = matlab.unittest.TestSuite.fromFolder(fullfile(root, 'tests', 'matlab'));
+  suite = matlab.unittest.TestSuite.fromFolder(folder);
   runner = matlab.unittest.TestRunner.withTextOutput;
   runner.addPlugin(matlab.unittest.plugins.XMLPlugin.producingJUnitFormat( ...
       fullfile(results, 'results.xml')));
-  assertSuccess(runner.run(suite));
+  outcome = runner.run(suite);
+  requireTestsRan(outcome, folder, @(counts) stepSummary(sprintf( ...
+      '- tests/matlab: %d tests, %d passed, %d failed, %d skipped', numel(outcome), ...
+      counts.passed, counts.failed, counts.skipped)));
+  assertSuccess(outcome);
+end
+
+function stepSummary(line)
+% One line of Markdown for the CI job's summary page, when there is one
+% (GITHUB_STEP_SUMMARY names its file); always printed.
+  fprintf('%s\n', line);
+  file = getenv('GITHUB_STEP_SUMMARY');
+  if ~isempty(file)
+    f = fopen(file, 'a');
+    if f >= 0
+      fprintf(f, '%s\n', line);
+      fclose(f);
+    end
+  end
 end
 
 function packageTask(~)
 % A toolbox file of toolbox/: this platform's plug-ins, the help files and
-% Contents.m. Every local function of this file is a task.
+% Contents.m. (Every local function whose name ends in Task is a task;
+% stepSummary is a helper.)
   if isMATLABReleaseOlderThan('R2023a')
     error('buildfile:tooOld', ['buildtool package needs MATLAB R2023a or later ' ...
           '(matlab.addons.toolbox.ToolboxOptions); this is %s.'], version('-release'));
@@ -72,15 +102,26 @@ function packageTask(~)
                       'localMaximaStats, normalizeColumns, pairwiseWeights and ' ...
                       'spreadAccumulate, exact to the bit.'];
   opts.MinimumMatlabRelease = 'R2022b';
-  opts.SupportedPlatforms.Win64 = strcmp(mexext, 'mexw64');
-  opts.SupportedPlatforms.Glnxa64 = strcmp(mexext, 'mexa64');
-  opts.SupportedPlatforms.Maci64 = ismac;
+  % Only the platform the plug-ins in toolbox/ were built for: computer('arch')
+  % is win64, glnxa64, maci64 (Intel) or maca64 (Apple silicon, which has a
+  % field of its own from R2023b).
+  arch = computer('arch');
+  opts.SupportedPlatforms.Win64 = strcmp(arch, 'win64');
+  opts.SupportedPlatforms.Glnxa64 = strcmp(arch, 'glnxa64');
+  opts.SupportedPlatforms.Maci64 = strcmp(arch, 'maci64');
+  if isfield(opts.SupportedPlatforms, 'Maca64')
+    opts.SupportedPlatforms.Maca64 = strcmp(arch, 'maca64');
+  elseif strcmp(arch, 'maca64')
+    error('buildfile:noMaca64', ['this release''s ToolboxOptions has no Maca64 platform; ' ...
+          'package the Apple silicon plug-ins with R2023b or later.']);
+  end
   opts.SupportedPlatforms.MatlabOnline = false;
   if ~exist(fullfile(root, 'dist'), 'dir')
     mkdir(fullfile(root, 'dist'));
   end
   opts.OutputFile = fullfile(root, 'dist', ['mexkit-' number '.mltbx']);
   matlab.addons.toolbox.packageToolbox(opts);
+  stepSummary(sprintf('- toolbox file: dist/mexkit-%s.mltbx (%s)', number, arch));
 end
 
 function cleanTask(~)

@@ -106,16 +106,31 @@ else()
 endif()
 
 if(MINGW)
-  # A MATLAB user on Windows has no MinGW runtime: libstdc++, libgcc and
-  # winpthread go into every plug-in, host library and program.
-  add_link_options(-static)
-  # Messages are formatted by MinGW-w64's C99 printf, not the Microsoft one.
-  add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
-  # The Windows ABI keeps the stack 16-byte aligned, and GCC does not realign
-  # it for 32-byte AVX spills (its bug 54412): the assembler turns every
-  # aligned vector move into an unaligned one, which is as fast on aligned
-  # data and cannot fault.
-  add_compile_options(-Wa,-muse-unaligned-vector-move)
+  # The MinGW-w64 flags of cmake/exact_flags.txt, which build_modules.m gives
+  # MATLAB's MinGW too: the C99 printf of MinGW-w64, every aligned vector
+  # move assembled as an unaligned one (the Windows ABI keeps the stack
+  # 16-byte aligned, and GCC does not realign it for 32-byte AVX spills, its
+  # bug 54412), and the runtimes (libstdc++, libgcc, winpthread) linked into
+  # every plug-in, host library and program, since a MATLAB user on Windows
+  # has none of them.
+  mexkit_exact_flags(_mingw_compile mingw_compile)
+  mexkit_exact_flags(_mingw_link mingw_link)
+  add_compile_options(${_mingw_compile})
+  add_link_options(${_mingw_link})
+  # log: a negative argument gives the processor's default NaN, as glibc's
+  # log does (host/gateway/mingw_compat_log.cpp, through --wrap=log), in
+  # every target that links mexkit_flags: the plug-ins, and the programs and
+  # tests whose own calls of the computations they compare with them.
+  mexkit_exact_flags(_mingw_log_sources mingw_plugin_sources)
+  mexkit_exact_flags(_mingw_log_link mingw_plugin_link)
+  list(TRANSFORM _mingw_log_sources PREPEND ${MEXKIT_ROOT}/)
+  add_library(mexkit_mingw_log STATIC ${_mingw_log_sources})
+  # mexkit_flags' own options: it links this library, so this one cannot
+  # link it.
+  target_compile_options(mexkit_mingw_log PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${_std}> ${_exact}
+                         ${_warnings} $<$<BOOL:${MEXKIT_WERROR}>:${_werror}>)
+  target_link_options(mexkit_flags INTERFACE ${_mingw_log_link})
+  target_link_libraries(mexkit_flags INTERFACE mexkit_mingw_log)
 endif()
 if(WIN32)
   # Windows finds libmx.dll and libmex.dll in the folder of the program that

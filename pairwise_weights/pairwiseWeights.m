@@ -27,7 +27,10 @@
 %   as on x86-64 processors with FMA, but another variant, on x86-64
 %   processors without FMA, differed for 114 of 8388608 arguments; the
 %   MinGW-w64 build's log differed for a few thousand. Modes 1, 2 and 4 give the same
-%   bits everywhere.
+%   bits everywhere. The log of a negative quotient is the processor's
+%   default NaN on every platform (sign bit set on x86-64, clear on arm64;
+%   the Windows plug-ins bind log so, where MinGW-w64's own log returns a
+%   NaN with the sign bit clear), and myabs then flips its sign.
 %
 %   Inputs:
 %     v     real, full double array; its number of rows is N and its first

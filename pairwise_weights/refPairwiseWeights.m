@@ -4,6 +4,13 @@ function R = refPairwiseWeights(v, W, R, mode)
 %   and elements of R from N*N on are left as they are. mode is truncated
 %   toward zero; a value that selects none of 1 to 4 writes nothing. Each
 %   element is computed from W(k), v(r) and v(c) and stored before the next.
+%   A NaN's sign and payload are what the module defines, and the loops
+%   make them by the bits, never by the host's arithmetic on a NaN (MATLAB
+%   does not promise to keep the bit pattern of a NaN other than its
+%   default one through its arithmetic): an operation with a NaN operand
+%   gives that NaN (the first one when both are), as the processor does;
+%   myabs flips the sign bit; the log of a negative number, an operation
+%   on no NaN, is the processor's default NaN, made as 0/0.
   N = size(v, 1);
   if N == 0 || ~isfinite(mode(1))
     return;
@@ -17,13 +24,13 @@ function R = refPairwiseWeights(v, W, R, mode)
       k = r + (c - 1) * N;
       switch mode
         case 1
-          R(k) = W(k) * v(r);
+          R(k) = op(@times, W(k), v(r));
         case 2
-          R(k) = W(k) * myabs(v(r) - v(c));
+          R(k) = op(@times, W(k), myabs(op(@minus, v(r), v(c))));
         case 3
-          R(k) = W(k) * myabs(clog(v(r) / v(c)));
+          R(k) = op(@times, W(k), myabs(clog(op(@rdivide, v(r), v(c)))));
         case 4
-          R(k) = W(k) / (myabs(v(r) - v(c)) + 1e-12);
+          R(k) = op(@rdivide, W(k), op(@plus, myabs(op(@minus, v(r), v(c))), 1e-12));
       end
     end
   end
@@ -40,10 +47,25 @@ function y = myabs(x)
   end
 end
 
+function y = op(f, a, b)
+% f(a, b), one of + - * /; a NaN operand is the result, bit for bit (a when
+% both are NaN).
+  if isnan(a)
+    y = a;
+  elseif isnan(b)
+    y = b;
+  else
+    y = f(a, b);
+  end
+end
+
 function y = clog(q)
-% The C library's log: a NaN made by the invalid operation for q < 0 (the
-% host's log would give a complex number there).
-  if q < 0
+% log as the modules compute it on every platform: a NaN argument is the
+% result; for q < 0 the NaN of the invalid operation, the processor's
+% default NaN (the host's log would give a complex number there).
+  if isnan(q)
+    y = q;
+  elseif q < 0
     zero = 0;
     y = zero / zero;
   else

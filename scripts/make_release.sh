@@ -8,7 +8,9 @@
 #                                        libmex.so)
 # Each archive holds one folder mexkit-<version>-<platform>/ with mexkit/
 # (the folder to put on MATLAB's path: plug-ins, help files, Contents.m),
-# LICENSE, NOTICE, README.txt (how it was built, what was tested) and SHA256SUMS.
+# tests/ (the MATLAB test suite), LICENSE, NOTICE, README.txt (how it was
+# built, with the compiler and its version, what was tested), VERIFY.txt (the
+# suite against these plug-ins in two MATLAB commands) and SHA256SUMS.
 # The Windows plug-ins may import only KERNEL32.dll, msvcrt.dll, libmx.dll
 # and libmex.dll; the Linux ones only libc, libm, libmx.so and libmex.so, and
 # no glibc version newer than 2.28: the archive is not written otherwise.
@@ -55,6 +57,30 @@ pack_archive() {
   done
   cp "$src/Contents.m" "$top/mexkit/"
   cp "$src/LICENSE" "$src/NOTICE" "$top/"
+  # The MATLAB test suite, to run against the plug-ins of mexkit/: the files of
+  # tests/matlab, and in tests/support what they call besides the modules
+  # (the worked example's chain, and every .m file of a module folder but its
+  # help file: the loop references and the case lists).
+  mkdir -p "$top/tests/matlab" "$top/tests/support"
+  cp "$src"/tests/matlab/* "$top/tests/matlab/"
+  cp "$src"/example/*.m "$top/tests/support/"
+  while read -r base folder; do
+    for f in "$src/$folder"/*.m; do
+      [ -f "$f" ] && [ "$(basename "$f")" != "$base.m" ] && cp "$f" "$top/tests/support/"
+    done
+  done < <(sed -n 's/^[[:space:]]*\([A-Za-z][A-Za-z0-9_]*\)[[:space:]]\{1,\}\([A-Za-z0-9_]\{1,\}\)[[:space:]]*$/\1 \2/p' "$src/modules.txt")
+  cat > "$top/VERIFY.txt" <<TEXT
+To run mexkit's MATLAB test suite against the plug-ins of this folder, start
+MATLAB, cd into this folder ($name) and run these two commands:
+
+addpath(fullfile(pwd, 'mexkit'), fullfile(pwd, 'tests', 'matlab'), fullfile(pwd, 'tests', 'support'))
+results = runtests(fullfile(pwd, 'tests', 'matlab')); requireTestsRan(results, 'tests/matlab'); disp(table(results))
+
+The second prints "matlab-tests: N passed, M failed, K skipped" and raises an
+error when no test ran, none passed or one failed. A test that MATLAB filters
+(skipped) is one this MATLAB cannot run here, e.g. an array of 2^31 columns
+it does not hand to a plug-in; the reason is in the test's output.
+TEXT
   cat > "$top/README.txt" <<TEXT
 mexkit $version for MATLAB, $platform ($suffix)
 
@@ -103,10 +129,25 @@ check_plugins() {
     die "the Windows plug-ins in $windows fail the plug-in check"
 }
 
-compiler_of() {  # BUILD_DIR: the first line of the C++ compiler's --version
-  local cxx
-  cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$1/CMakeCache.txt" 2>/dev/null)
-  [ -n "$cxx" ] && "$cxx" --version | head -n 1 || echo "unknown compiler"
+compiler_of() {  # BUILD_DIR: the C++ compiler CMake used there, with its version;
+                 # for MinGW-w64 also its runtime's and its assembler's
+  local cxx macros as
+  cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake \
+        2>/dev/null | head -n 1)
+  [ -n "$cxx" ] && [ -x "$cxx" ] ||
+    die "cannot tell which C++ compiler built $1 (no CMakeFiles/*/CMakeCXXCompiler.cmake naming one)"
+  macros=$(echo '#include <stdio.h>' | "$cxx" -x c++ -E -dM - 2>/dev/null)
+  macro() { sed -n "s/^#define $1 //p" <<< "$macros" | head -n 1; }
+  [ -n "$(macro __GNUC__)" ] || die "$cxx does not say its GCC version (__GNUC__)"
+  printf '%s, GCC %s.%s.%s' "$(basename "$cxx")" "$(macro __GNUC__)" "$(macro __GNUC_MINOR__)" \
+         "$(macro __GNUC_PATCHLEVEL__)"
+  if [ -n "$(macro __MINGW64_VERSION_MAJOR)" ]; then
+    as=${cxx%g++*}as
+    printf ', MinGW-w64 runtime %s.%s.%s' "$(macro __MINGW64_VERSION_MAJOR)" \
+           "$(macro __MINGW64_VERSION_MINOR)" "$(macro __MINGW64_VERSION_BUGFIX)"
+    [ -x "$as" ] && printf ', %s' "$("$as" --version | head -n 1)"
+  fi
+  echo
 }
 
 archives() {  # SOURCE LINUX_DIR WINDOWS_DIR OUTDIR [LINUX_BUILD WINDOWS_BUILD]
@@ -125,12 +166,16 @@ and its error checks, through the stand-in host; the worked example's chain
 from the plug-ins of this archive, unpacked, bit for bit against the
 project's own Linux build; the libraries and glibc versions they need."
   pack_archive "$src" "$windows" .mexw64 win64 "$out" \
-    "$windows_cc (MinGW-w64), C++17, -O3 -ffp-contract=off -fno-fast-math,
-linked statically (no MinGW runtime DLL), importing only KERNEL32.dll,
-msvcrt.dll, libmx.dll and libmex.dll." \
+    "$windows_cc, C++17, -O3 -ffp-contract=off -fno-fast-math
+-D__USE_MINGW_ANSI_STDIO=1 -Wa,-muse-unaligned-vector-move, linked
+statically (no MinGW runtime DLL), importing only KERNEL32.dll, msvcrt.dll,
+libmx.dll and libmex.dll; log bound so that a negative argument gives the
+processor's default NaN, as on Linux." \
     "every module's tests through the stand-in host under wine, with the
-AVX2 and the reference paths; the worked example's chain from the plug-ins
-of this archive, unpacked, under wine, bit for bit against the Linux build."
+AVX2 and the reference paths; pairwiseWeights mode 3 on the MATLAB suite's
+cases, bit for bit against its loops, NaN signs included; the worked
+example's chain from the plug-ins of this archive, unpacked, under wine, bit
+for bit against the Linux build."
 }
 
 if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then

@@ -9,6 +9,12 @@
 #   - the worked example's results file, bit for bit: arm64 against x86-64,
 #     each with its fast and its reference paths, and Windows run on the
 #     x86-64 inputs;
+#   - the MinGW-w64 flags build_modules gives MATLAB's mex against those of
+#     the .mexw64 (tests/release/compare_mingw_flags.sh);
+#   - pairwiseWeights mode 3 on the MATLAB suite's own cases
+#     (pairwise_weights/pairwiseWeightsLogCases.m): the bits of its literal
+#     loops (refPairwiseWeights.m, run in Octave), every NaN's sign included,
+#     from the native and, under wine, the Windows plug-ins;
 #   - the C library's log over 8 million arguments: arm64 against x86-64
 #     (glibc's FMA variant) and against glibc's variant for processors
 #     without FMA.
@@ -20,7 +26,7 @@
 # Environment: MEXKIT_JOBS, the job cap (default: the number of cores; the
 #        builds and suites here use at most 4).
 # Needs: g++-mingw-w64-x86-64-posix, wine64, g++-aarch64-linux-gnu, qemu-user,
-#        googletest (sources in /usr/src/googletest), cmake, jq.
+#        googletest (sources in /usr/src/googletest), cmake, jq, octave-cli.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 mexkit_help "$@"
@@ -99,7 +105,7 @@ native_build() {
   if [ ! -f "$native/CMakeCache.txt" ]; then
     cmake -S "$root" --preset release -B "$native" || return 1
   fi
-  cmake --build "$native" -j "$jobs" --target worked_example log_bits
+  cmake --build "$native" -j "$jobs" --target worked_example log_bits log_mode_check
 }
 mexkit_check "x86-64: build the worked example and log_bits ($native)" native_build
 
@@ -130,6 +136,21 @@ for b in windows windows-ref; do
   mexkit_check "results file: $b = x86_64" "$example" --compare "$ex/x86_64/standin_results.bin" \
                                                         "$ex/$b/standin_results.bin"
 done
+# The MATLAB suite's mode-3 cases, with the bits of the suite's own loops
+# (written by Octave), through the Windows plug-in under wine and the native
+# one: a negative quotient's log is the default NaN on both.
+lm=$out/log-mode
+mkdir -p "$lm"
+export MEXKIT_LOG_CASES=$lm/cases.bin
+mexkit_check "windows: build_modules' MinGW-w64 flags = the .mexw64's (cmake/exact_flags.txt)" \
+  bash "$root/tests/release/compare_mingw_flags.sh" "$win"
+mexkit_check "log mode: the MATLAB suite's mode-3 cases and refPairwiseWeights' bits (Octave)" \
+  mexkit_octave -p "$root/tests/matlab" -p "$root/pairwise_weights" -p "$root/pairwise_weights/tests" \
+    "write_log_mode_cases(getenv('MEXKIT_LOG_CASES'))"
+mexkit_check "log mode: those cases through the native plug-in, bit for bit" \
+  "$native/pairwise_weights/log_mode_check" "$MEXKIT_LOG_CASES"
+mexkit_check "log mode: those cases through the Windows plug-in under wine, bit for bit" \
+  bash -c "cd '$win' && wine standin/log_mode_check.exe '$MEXKIT_LOG_CASES'"
 mexkit_check "archives: unpack the release archives and run the worked example from them" \
   bash "$root/tests/release/test_archives.sh" "$native" "$win" "$out/archives"
 if [ -f "$ex/windows-own/inputs.bin" ]; then

@@ -3,9 +3,11 @@
 
 usage: check_matlab_syntax.py [--self-test] [ROOT | FILE.m ...]
 
-Scans, under the checkout ROOT: build_modules.m, Contents.m, every .m file
-one folder down (the modules' help files and example/), and tests/matlab/
-when it exists. In a help file the code of the Example section and of each
+Scans every .m file under the checkout ROOT that a MATLAB user runs: all of
+them (buildfile.m, build_modules.m, Contents.m, the modules' help files and
+loop references, example/, tests/matlab/), but those in folders only Octave
+runs: bench/, reliability/, packaging/, host/ and tests/ (but tests/matlab/),
+wherever they sit, and the build and output folders. In a help file the code of the Example section and of each
 %!demo block is checked; the other %! blocks (Octave's own tests) are left
 alone. Prints one line per finding, FILE:LINE: what, and exits with 1 when
 there is any.
@@ -276,21 +278,29 @@ def check_text(text):
     return findings
 
 
+# Folders whose .m files only Octave runs (its tests, benchmarks, reliability
+# suite, package scripts and host helpers), wherever they sit in the tree; the
+# MATLAB suite tests/matlab is the exception. Build and output folders hold
+# no source.
+OCTAVE_ONLY = {"bench", "reliability", "packaging", "host", "tests"}
+NO_SOURCE = {"out", "dist", "node_modules", "toolbox", "test-results"}
+
+
 def files_under(root):
+    """Every .m file a MATLAB user runs: all of them under ROOT, buildfile.m,
+    the module folders and tests/matlab included, but those in OCTAVE_ONLY
+    folders."""
     files = []
-    for name in ("build_modules.m", "Contents.m"):
-        if os.path.isfile(os.path.join(root, name)):
-            files.append(os.path.join(root, name))
-    for folder in sorted(os.listdir(root)):
-        path = os.path.join(root, folder)
-        if (not os.path.isdir(path) or folder.startswith(".") or folder.startswith("build")
-                or folder in ("tests", "out", "dist")):
+    for folder, dirs, names in os.walk(root):
+        rel = os.path.relpath(folder, root)
+        parts = [] if rel == "." else rel.split(os.sep)
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build")
+                         and d not in NO_SOURCE)
+        matlab_suite = parts[:2] == ["tests", "matlab"]
+        if not matlab_suite and OCTAVE_ONLY.intersection(parts):
             continue
-        files.extend(os.path.join(path, f) for f in sorted(os.listdir(path)) if f.endswith(".m"))
-    matlab_tests = os.path.join(root, "tests", "matlab")
-    for folder, _, names in sorted(os.walk(matlab_tests)):
         files.extend(os.path.join(folder, f) for f in sorted(names) if f.endswith(".m"))
-    return files
+    return sorted(files)
 
 
 # Each bad snippet must raise its rule; each good one nothing.

@@ -1,35 +1,63 @@
-function ok = run_script_tests(folder, varargin)
-%RUN_SCRIPT_TESTS  Run MATLAB script-based tests in Octave, one test per section.
-%   RUN_SCRIPT_TESTS(FOLDER) runs every test*.m and *test.m script in FOLDER
-%   the way MATLAB's runtests runs script-based tests: the code before the
-%   first %% line is the shared setup, and each %% section is one test, run
-%   in a workspace of its own after a fresh run of the shared setup. A file
-%   without sections is one test. Prints one line per test, PASS or FAIL
-%   with the file and the section title (and the error for a failure), then
-%   "matlab-tests: N passed, M failed", and raises an error when a test
-%   failed or none was found.
+function [ok, results] = run_script_tests(folder, varargin)
+%RUN_SCRIPT_TESTS  Run MATLAB script-based and function-based tests in Octave.
+%   RUN_SCRIPT_TESTS(FOLDER) runs every test*.m and *test.m file in FOLDER
+%   the way MATLAB's runtests runs them:
+%   - a script: the code before the first %% line is the shared setup, and
+%     each %% section is one test, run in a workspace of its own after a
+%     fresh run of the shared setup; a script without sections is one test;
+%   - a function-based test (a function file that returns
+%     functiontests(localfunctions)): each local function whose name starts
+%     or ends with "test" is one test, called with a test case that offers
+%     assumeTrue(CONDITION, MESSAGE) and assumeFail(MESSAGE). A failed
+%     assumption filters the test: it is reported as skipped, with its
+%     message, as MATLAB reports it as incomplete.
+%   Prints one line per test, PASS, FAIL or SKIP with the file and the test's
+%   title (and the error or the assumption for the last two), then
+%   "matlab-tests: N passed, M failed, K skipped", and raises an error when
+%   no test ran, none passed or one failed (requireTestsRan, the check of
+%   buildfile.m's test task).
 %   RUN_SCRIPT_TESTS(FOLDER, FILE...) runs only the named files.
-%   OK = RUN_SCRIPT_TESTS(...) returns true when every test passed.
+%   OK = RUN_SCRIPT_TESTS(...) returns true when no test failed and at least
+%   one passed, and raises nothing. [OK, RESULTS] = RUN_SCRIPT_TESTS(...)
+%   also returns one struct per test with the fields of MATLAB's TestResult
+%   that requireTestsRan reads: Name, Passed, Failed and Incomplete.
   if nargin < 1 || strcmp(folder, '--help')
     help('run_script_tests');
     return;
   end
   if isempty(varargin)
     files = [dir(fullfile(folder, 'test*.m')); dir(fullfile(folder, '*test.m'))];
-    names = unique({files.name});
+    names = {};
+    if ~isempty(files)
+      names = unique({files.name});
+    end
   else
     names = varargin;
   end
+  here = fileparts(mfilename('fullpath'));
+  if exist('functiontests') == 0
+    addpath(fullfile(here, 'runtests_standin'));
+  end
+  if exist('requireTestsRan') == 0
+    addpath(fullfile(here, 'matlab'));
+  end
   passed = 0;
   failed = 0;
+  skipped = 0;
+  results = struct('Name', {}, 'Passed', {}, 'Failed', {}, 'Incomplete', {});
   for f = 1:numel(names)
     text = fileread(fullfile(folder, names{f}));
-    [setup, titles, bodies] = splitSections(text);
     [~, base] = fileparts(names{f});
+    [titles, runs] = testsOf(base, text);
     for k = 1:numel(titles)
       started = tic;
-      message = runSection([setup bodies{k}]);
-      if isempty(message)
+      [message, skip] = runs{k}();
+      results(end + 1) = struct('Name', [base ' > ' titles{k}], 'Passed', ~skip && isempty(message), ...
+                                'Failed', ~skip && ~isempty(message), 'Incomplete', skip);
+      if skip
+        skipped = skipped + 1;
+        fprintf('SKIP %s > %s (%.2f s)\n     %s\n', base, titles{k}, toc(started), message);
+      elseif isempty(message)
         passed = passed + 1;
         fprintf('PASS %s > %s (%.2f s)\n', base, titles{k}, toc(started));
       else
@@ -39,13 +67,66 @@ function ok = run_script_tests(folder, varargin)
       end
     end
   end
-  fprintf('matlab-tests: %d passed, %d failed\n', passed, failed);
+  counts = struct('passed', passed, 'failed', failed, 'skipped', skipped);
   if nargout > 0
+    if nargout < 2   % with the results, the caller reports them (requireTestsRan)
+      fprintf('matlab-tests: %d passed, %d failed, %d skipped\n', passed, failed, skipped);
+    end
     ok = failed == 0 && passed > 0;
-  elseif failed > 0 || passed == 0
-    error('run_script_tests:failed', '%d of %d tests failed in %s', failed, ...
-          passed + failed, folder);
+  else
+    requireTestsRan(counts, folder);   % what buildfile.m's test task requires of a run
   end
+end
+
+function [titles, runs] = testsOf(base, text)
+% The tests of one file: their titles, and for each a function that runs it
+% and returns [message, skipped].
+  code = regexprep(text, '^(\s*(%[^\n]*)?\n)*', '');
+  if ~isempty(regexp(code, '^\s*function\>', 'once'))
+    tests = feval(base);
+    titles = cellfun(@(h) regexprep(func2str(h), '^@', ''), tests, 'UniformOutput', false);
+    run = @runFunctionTest;   % a handle made here: a subfunction is not seen from inside @()
+    runs = cellfun(@(h) @() run(h), tests, 'UniformOutput', false);
+    if isempty(tests)
+      titles = {'(the test functions)'};
+      runs = {@() deal('no local function starts or ends with "test"', false)};
+    end
+    return;
+  end
+  [setup, titles, bodies] = splitSections(text);
+  run = @runSection;
+  runs = cellfun(@(b) @() run([setup b]), bodies, 'UniformOutput', false);
+end
+
+function [message, skipped] = runFunctionTest(handle)
+  testCase = struct('assumeTrue', @assumeTrue, 'assumeFail', @assumeFail);
+  message = '';
+  skipped = false;
+  try
+    handle(testCase);
+  catch err
+    message = err.message;
+    skipped = strcmp(err.identifier, 'run_script_tests:assumptionFailed');
+    if ~skipped && ~isempty(err.identifier)
+      message = sprintf('%s (%s)', message, err.identifier);
+    end
+  end
+end
+
+function assumeTrue(condition, message)
+  if nargin < 2
+    message = 'assumeTrue: the condition is false';
+  end
+  if ~(islogical(condition) || isnumeric(condition)) || ~isscalar(condition) || ~condition
+    error('run_script_tests:assumptionFailed', '%s', message);
+  end
+end
+
+function assumeFail(message)
+  if nargin < 1
+    message = 'assumeFail';
+  end
+  error('run_script_tests:assumptionFailed', '%s', message);
 end
 
 function [setup, titles, bodies] = splitSections(text)
@@ -79,10 +160,11 @@ function s = joinLines(lines)
   s = sprintf('%s\n', lines{:});
 end
 
-function message = runSection(mexkitSectionCode)
+function [message, skipped] = runSection(mexkitSectionCode)
 % Runs the code in this function's own workspace, new on every call; returns
-% '' or the error it raised.
+% '' or the error it raised. A script section has no assumptions.
   message = '';
+  skipped = false;
   try
     eval(mexkitSectionCode);
   catch err

@@ -108,27 +108,79 @@ end
 rmdir(probeDir, 's');
 
 % Configurations the stand-in only records: the variable that compiler reads
-% must end with the flags, whatever it held before.
+% must end with the flags, whatever it held before. The MinGW-w64 flags are
+% those of the Windows archive's .mexw64: the lines of cmake/exact_flags.txt
+% that cmake/MexKit.cmake reads (read here on their own), which are also
+% written down, so that a change of the file shows here.
 printf('--- MATLAB branch with the Windows configurations (recorded, not compiled)\n');
+flagsText = fileread(fullfile(root, 'cmake', 'exact_flags.txt'));
+function flags = flagLine(text, key)
+  found = regexp(text, ['(?m)^' key ':[ \t]*(.*?)[ \t]*$'], 'tokens');
+  assert(numel(found), 1);
+  flags = found{1}{1};
+end
+mingwCompile = flagLine(flagsText, 'mingw_compile');
+mingwLink = [flagLine(flagsText, 'mingw_link') ' ' flagLine(flagsText, 'mingw_plugin_link')];
+assert(mingwCompile, '-D__USE_MINGW_ANSI_STDIO=1 -Wa,-muse-unaligned-vector-move');
+assert(mingwLink, '-static -Wl,--wrap=log');
+mingwSource = fullfile(root, flagLine(flagsText, 'mingw_plugin_sources'));
+assert(mingwSource, fullfile(root, 'host/gateway/mingw_compat_log.cpp'));
+assert(exist(mingwSource, 'file') == 2);
 expected = {
   'MSVCPP160',   'COMPFLAGS', '/c /GR /W3 /EHs /nologo /MD /std:c++17 /fp:strict';
   'MSVCPP170',   'COMPFLAGS', '/c /GR /W3 /EHs /nologo /MD /std:c++17 /fp:precise';
-  'mingw64-g++', 'CXXFLAGS',  '-fexceptions -fno-omit-frame-pointer -std=c++11 -std=c++17 -ffp-contract=off -fno-fast-math';
-  'mingw64-g++', 'LDFLAGS',   '-m64 -Wl,--no-undefined -static'};
+  'mingw64-g++', 'CXXFLAGS',  ['-fexceptions -fno-omit-frame-pointer -std=c++11 -std=c++17 ' ...
+                               '-ffp-contract=off -fno-fast-math ' mingwCompile];
+  'mingw64-g++', 'LDFLAGS',   ['-m64 -Wl,--no-undefined ' mingwLink]};
 for e = 1:rows(expected)
   MEX_STANDIN = struct('compiler', expected{e, 1}, 'calls', {{}});
   out = tempname();
-  printed = evalc('ok = build_modules(out, ''MATLAB'');');
+  printed = evalc('[ok, used] = build_modules(out, ''MATLAB'');');
   assert(! ok && numel(MEX_STANDIN.calls) == numel(names), ...
          'expected %d recorded calls for %s; build_modules printed:\n%s', numel(names), ...
          expected{e, 1}, printed);
+  cfg = mex().getCompilerConfigurations('C++', 'Selected');
+  assert(used, [cfg.Name ' ' cfg.Version]);
+  assert(! isempty(strfind(printed, ['with ' cfg.Name ' ' cfg.Version])), ...
+         'build_modules did not print the compiler:\n%s', printed);
   for k = 1:numel(names)
-    vars = MEX_STANDIN.calls{k}.vars;
-    assert(vars.(expected{e, 2}), expected{e, 3});
+    call = MEX_STANDIN.calls{k};
+    assert(call.vars.(expected{e, 2}), expected{e, 3});
+    % The log binding is compiled into the MinGW-w64 plug-ins only.
+    assert(any(strcmp(call.args, mingwSource)), strcmp(expected{e, 1}, 'mingw64-g++'));
   end
   assert(! exist(fullfile(out, 'pyramidReduce.mexa64'), 'file'));
   rmdir(out, 's');
 end
+
+% MEXKIT_MEX_COMPILER: the same session sets mex up with the installed
+% configuration it names before building, and prints it; a name that no
+% installed configuration has stops before any build.
+printf('--- MEXKIT_MEX_COMPILER chooses the compiler in the building session\n');
+old = getenv('MEXKIT_MEX_COMPILER');
+setenv('MEXKIT_MEX_COMPILER', 'MinGW');
+MEX_STANDIN = struct('compiler', 'MSVCPP170', 'calls', {{}}, 'setups', {{}}, ...
+                     'installed', {{'MSVCPP170', 'mingw64-g++'}});
+out = tempname();
+printed = evalc('[ok, used] = build_modules(out, ''MATLAB'');');
+assert(MEX_STANDIN.setups, {'mingw64-g++'});
+assert(used, 'MinGW64 Compiler (C++) 8.1.0');
+assert(! isempty(strfind(printed, 'Setting mex up with MinGW64 Compiler (C++) 8.1.0')), printed);
+assert(numel(MEX_STANDIN.calls), numel(names));
+assert(MEX_STANDIN.calls{1}.vars.LDFLAGS, expected{4, 3});
+rmdir(out, 's');
+setenv('MEXKIT_MEX_COMPILER', 'icl');
+MEX_STANDIN = struct('compiler', 'MSVCPP170', 'calls', {{}}, 'setups', {{}}, ...
+                     'installed', {{'MSVCPP170', 'mingw64-g++'}});
+id = '';
+try
+  build_modules(tempname(), 'MATLAB');
+catch err
+  id = err.identifier;
+end
+assert(id, 'build_modules:noSuchCompiler');
+assert(isempty(MEX_STANDIN.calls) && isempty(MEX_STANDIN.setups));
+setenv('MEXKIT_MEX_COMPILER', old);
 
 % Set-ups with no exact-arithmetic flags to give are refused before any build.
 refused = {'none', 'build_modules:noCompiler';

@@ -3,7 +3,8 @@
 here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, 'matlab'));
 addpath(fullfile(here, '..', 'example'));
-% The modules' loop references (<folder>/ref<Name>.m), after the plug-ins.
+% The modules' loop references and case lists (<folder>/ref<Name>.m, ...),
+% after the plug-ins.
 [~, folders] = module_list();
 for k = 1:numel(folders)
   addpath(fullfile(here, '..', folders{k}), '-end');

@@ -7,8 +7,10 @@
 // particular a NaN that comes in with a payload goes out with that payload.
 // The C library's log of a negative number: glibc's makes it by an invalid
 // operation (so it follows the processor); MinGW-w64's returns a positive NaN.
-// A module's defined operations then act on such a NaN like on any other:
-// pairwiseWeights' myabs(x), -x when x < 0 is false, flips its sign.
+// The build's log gives the processor's default NaN on every platform (on
+// Windows it binds log to host/gateway/mingw_compat_log.cpp). A module's defined
+// operations then act on such a NaN like on any other: pairwiseWeights'
+// myabs(x), -x when x < 0 is false, flips its sign.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,14 +46,13 @@ const bool kHardwareNaNNegative = false;
 #error "the expected sign of the default NaN is known for x86-64 and arm64 only"
 #endif
 
-#if defined(_WIN32)
-const bool kLogNaNNegative = false;  // MinGW-w64's log returns a constant NaN
-#else
-const bool kLogNaNNegative = kHardwareNaNNegative;  // glibc's computes it
-#endif
-
 const uint64_t kDefaultNaN = kQuietNaN | (kHardwareNaNNegative ? kSign : 0);
-const uint64_t kLogNaN = kQuietNaN | (kLogNaNNegative ? kSign : 0);
+
+#if defined(_WIN32)
+// MinGW-w64's own log, which the build's log (host/gateway/mingw_compat_log.cpp,
+// through --wrap=log) hands every argument but the negative ones.
+extern "C" double __real_log(double);
+#endif
 
 std::string hex(uint64_t b) {
     char s[24];
@@ -76,8 +77,17 @@ TEST(NaNSign, InvalidOperationsGiveTheDefaultNaN) {
     volatile double minusOne = -1.0;
     const double made[] = {inf - inf, zero * inf, zero / zero, inf / inf};
     for (double x : made) EXPECT_EQ(hex(bitsOf(x)), hex(kDefaultNaN));
+    // The build's log, here as in the plug-ins.
     const double logOfNegative = std::log(static_cast<double>(minusOne));
-    EXPECT_EQ(hex(bitsOf(logOfNegative)), hex(kLogNaN));
+    EXPECT_EQ(hex(bitsOf(logOfNegative)), hex(kDefaultNaN));
+#if defined(_WIN32)
+    // Why the Windows build binds log: MinGW-w64's own returns a constant
+    // NaN with the sign bit clear, and the binding keeps every other result.
+    EXPECT_EQ(hex(bitsOf(__real_log(static_cast<double>(minusOne)))), hex(kQuietNaN));
+    volatile double two = 2.0;
+    EXPECT_EQ(hex(bitsOf(std::log(static_cast<double>(two)))),
+              hex(bitsOf(__real_log(static_cast<double>(two)))));
+#endif
 }
 
 // NaNs made inside the modules, from data that reaches them at run time.
@@ -99,19 +109,27 @@ TEST(NaNSign, ModulesMakeTheDefaultNaN) {
         ASSERT_EQ(out.size(), 4u);
         for (double x : out) EXPECT_EQ(hex(bitsOf(x)), hex(kDefaultNaN ^ kSign));
     }
-    // log of a negative quotient in mode 3: the C library's NaN, negated by
-    // myabs.
+    // log of a negative quotient in mode 3, whatever the C library: the
+    // default NaN, negated by myabs. Negative quotients of every kind (finite,
+    // -Inf, subnormal) in all four lanes of a column and in a tail beyond.
     {
-        Array v = Array::column({1.0, -1.0});
-        Array w = Array::doubles(2, 2, {1, 1, 1, 1});
-        Array r = Array::doubles(2, 2);
+        const double tiny = 5e-324;
+        Array v = Array::column({1.0, -1.0, INFINITY, -tiny, 2.0, -0.5});
+        const size_t n = 6;
+        Array w = Array::doubles(n, n, std::vector<double>(n * n, 1.0));
+        Array r = Array::doubles(n, n);
         Array mode = Array::scalar(3);
         const std::vector<double> out = callOne("pairwiseWeights", 0, {&v, &w, &r, &mode}, &r);
-        ASSERT_EQ(out.size(), 4u);
-        EXPECT_EQ(hex(bitsOf(out[1])), hex(kLogNaN ^ kSign));  // log(-1 / 1)
-        EXPECT_EQ(hex(bitsOf(out[2])), hex(kLogNaN ^ kSign));  // log(1 / -1)
-        EXPECT_EQ(bitsOf(out[0]), 0u);                // |log(1)| = +0
-        EXPECT_EQ(bitsOf(out[3]), 0u);
+        ASSERT_EQ(out.size(), n * n);
+        const std::vector<double> values = {1.0, -1.0, INFINITY, -tiny, 2.0, -0.5};
+        for (size_t c = 0; c < n; ++c)
+            for (size_t row = 0; row < n; ++row) {
+                const double q = values[row] / values[c];
+                if (!(q < 0)) continue;
+                SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(c));
+                EXPECT_EQ(hex(bitsOf(out[row + c * n])), hex(kDefaultNaN ^ kSign));
+            }
+        EXPECT_EQ(bitsOf(out[0]), 0u);  // |log(1)| = +0
     }
 }
 

@@ -1,6 +1,6 @@
 function runWorkedExample(outdir)
 %RUNWORKEDEXAMPLE  The worked example on the committed inputs, checked byte for byte.
-%   RUNWORKEDEXAMPLE runs worked_example (example/) on
+%   RUNWORKEDEXAMPLE runs worked_example (example/), without a figure, on
 %   worked_example_inputs.bin beside this file and fails unless the results
 %   file it writes equals worked_example_results.bin, the stand-in host's
 %   results, byte for byte. The results go to OUTDIR (default: a new
@@ -13,7 +13,7 @@ function runWorkedExample(outdir)
     mkdir(outdir);
   end
   results = fullfile(outdir, 'worked_example_results.bin');
-  worked_example(fullfile(here, 'worked_example_inputs.bin'), results);
+  worked_example(fullfile(here, 'worked_example_inputs.bin'), results, 'Figure', 'none');
   actual = readBytes(results);
   expected = readBytes(fullfile(here, 'worked_example_results.bin'));
   k = find(actual(1:min(end, numel(expected))) ~= expected(1:min(end, numel(actual))), 1);

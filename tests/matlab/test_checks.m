@@ -2,7 +2,10 @@
 % cannot fail would let every test pass.
 
 %% assertBits tells apart values that isequal takes as equal
-differ = {0, -0; 1, 1 + eps; 5e-324, 0; [1 2], [1; 2]; hex2num('7ff8000000000000'), hex2num('fff8000000000000'); single(1), 1};
+% The two NaNs are made from their bits (0x7ff8... and 0xfff8...) by typecast,
+% which keeps them; MATLAB's own arithmetic need not keep a NaN's bits.
+nans = typecast(bitshift(uint64([4095 8191]), 51), 'double');
+differ = {0, -0; 1, 1 + eps; 5e-324, 0; [1 2], [1; 2]; nans(1), nans(2); single(1), 1};
 for k = 1:size(differ, 1)
   failed = false;
   try

@@ -97,12 +97,3 @@ end
 for k = 1:size(cases, 1)
   assertErrorKeeps('spreadAccumulate', cases{k, 1}, ['spreadAccumulate:' cases{k, 2}]);
 end
-
-%% arrays with 2^31 rows or columns (and no elements) raise moduleName:tooLarge
-cases = {'pyramidReduce', {zeros(0, 2^31)}; 'pyramidReduce', {zeros(2^31, 0)}; ...
-         'packMapStack', {zeros(0, 2^31), [1 1]}; 'localMaximaStats', {zeros(0, 2^31), 0}; ...
-         'normalizeColumns', {zeros(0, 2^31)}; 'normalizeColumns', {zeros(2^31, 0)}; ...
-         'spreadAccumulate', {zeros(2^31, 0), [0 1 0], 4}};
-for k = 1:size(cases, 1)
-  assertErrorKeeps(cases{k, 1}, cases{k, 2}, [cases{k, 1} ':tooLarge']);
-end

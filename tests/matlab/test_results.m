@@ -123,15 +123,19 @@ for mode = [1 2 4 1.9 4.99 -0]
   pairwiseWeights(v, W, R, mode);
   assertBits(R, refPairwiseWeights(v, W, nan(N), mode), sprintf('mode %g', mode));
 end
-% log of quotients that are powers of two, zero, infinite, negative or NaN:
-% every C library gives those the same bits.
-u = [1; 2; 4; 0.5; 0; -0; -1; Inf; NaN];
-Wu = wave(9, 9);
-Wu(5, 2) = 0;
-R = zeros(9);
-R(1) = R(1);
-pairwiseWeights(u, Wu, R, 3);
-assertBits(R, refPairwiseWeights(u, Wu, zeros(9), 3), 'mode 3');
+% Mode 3 on the cases of pairwiseWeightsLogCases: quotients whose logarithm
+% every C library gives with the same bits, and negative ones, whose log is
+% the processor's default NaN on every platform (negated by myabs).
+cases = pairwiseWeightsLogCases();
+for k = 1:numel(cases)
+  c = cases(k);
+  expected = refPairwiseWeights(c.v, c.W, c.R, 3);
+  R = c.R;
+  R(1) = R(1);
+  pairwiseWeights(c.v, c.W, R, 3);
+  assertBits(R, expected, ['mode 3, ' c.name ', in place']);
+  assertBits(pairwiseWeights(c.v, c.W, c.R, 3), expected, ['mode 3, ' c.name ', value form']);
+end
 
 %% pairwiseWeights: modes that select nothing, the tail, shared W and R, one row
 for mode = [0 5 -1 0.5 NaN Inf -Inf 2^31 -2^31 - 1]

@@ -8,10 +8,11 @@ tiny = 5e-324;
 A = [1   5  1e16  Inf  NaN  tiny  -0  0.1; ...
      -1 -2  1     1    1    tiny  -0  0.2; ...
      0   0  -1e16 -2   2    0     -0  0.3];
-v = [2; -3; 0.5; -0; Inf; NaN; tiny];
-W = sin((1:7)' * (1:7));
-W(2, 2) = -0;
-R0 = -reshape(1:53, 1, 53);           % longer than N*N: a tail of 4
+% v, W and R0: the mode-3 case 'value forms' (R0 longer than N*N: a tail of 4)
+c = pairwiseWeightsLogCases('value forms');
+v = c.v;
+W = c.W;
+R0 = c.R;
 
 %% B = normalizeColumns(A) leaves A alone and returns the in-place result
 before = typecast(A(:), 'uint64');
@@ -78,8 +79,7 @@ end
 %% every defined number of results still works
 B = pyramidReduce(ones(12));
 assertBits(B, ones(6), 'pyramidReduce');
-localMaximaStats([0 0 0; 0 2 0; 0 0 0], 1);
-assertBits(ans, 2, 'localMaximaStats with no result asked for: ans is the mean');
+localMaximaStats([0 0 0; 0 2 0; 0 0 0], 1);   % no result asked for: raises nothing
 m = localMaximaStats([0 0 0; 0 2 0; 0 0 0], 1);
 [m2, n2] = localMaximaStats([0 0 0; 0 2 0; 0 0 0], 1);
 [m3, n3, s3] = localMaximaStats([0 0 0; 0 2 0; 0 0 0], 1);

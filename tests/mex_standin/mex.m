@@ -34,6 +34,12 @@ function varargout = mex(varargin)
 %   MEX_STANDIN.calls     one struct per call: args, vars (the variables
 %                         after the assignments), compiles (the compile
 %                         commands run), link (the link command), output
+%   MEX_STANDIN.installed the ShortNames that
+%                         getCompilerConfigurations('C++', 'Installed')
+%                         lists (default: every one above); each has the
+%                         options file MexOpt C:\mexopts\<ShortName>.xml
+%   MEX_STANDIN.setups    the ShortNames that mex('-setup:<MexOpt>', 'C++')
+%                         selected, in order (it sets .compiler)
 %
 % Octave looks up the function mex before a +mex package, so
 % mex.getCompilerConfigurations(...) calls mex with no argument and one
@@ -49,6 +55,20 @@ function varargout = mex(varargin)
   end
   if ~isstruct(MEX_STANDIN) || ~isfield(MEX_STANDIN, 'calls')
     MEX_STANDIN.calls = {};
+  end
+  if nargin == 2 && strncmp(varargin{1}, '-setup:', 7) && strcmp(varargin{2}, 'C++')
+    % mex -setup:<options file> C++: the configuration of that file becomes
+    % the selected one.
+    installed = getCompilerConfigurations('C++', 'Installed');
+    k = find(strcmp({installed.MexOpt}, varargin{1}(8:end)), 1);
+    if isempty(k)
+      error('mex_standin:badSetup', 'No installed configuration has the options file %s.', ...
+            varargin{1}(8:end));
+    end
+    MEX_STANDIN.compiler = installed(k).ShortName;
+    MEX_STANDIN.setups{end + 1} = installed(k).ShortName;
+    fprintf('MEX configured to use ''%s'' for C++ language compilation.\n', installed(k).Name);
+    return;
   end
   cfg = getCompilerConfigurations('C++', 'Selected');
   if isempty(cfg)
@@ -160,9 +180,9 @@ function cfg = getCompilerConfigurations(language, which)
 % The configuration fields build_modules may read, as MATLAB reports them
 % for the compilers it supports.
   global MEX_STANDIN
-  if ~strcmp(language, 'C++') || ~strcmp(which, 'Selected')
-    error('mex_standin:unsupported', ...
-          'The stand-in answers only getCompilerConfigurations(''C++'', ''Selected'').');
+  if ~strcmp(language, 'C++') || ~any(strcmp(which, {'Selected', 'Installed'}))
+    error('mex_standin:unsupported', ['The stand-in answers only ' ...
+          'getCompilerConfigurations(''C++'', ''Selected'') and (''C++'', ''Installed'').']);
   end
   name = 'g++';
   if isstruct(MEX_STANDIN) && isfield(MEX_STANDIN, 'compiler')
@@ -175,6 +195,19 @@ function cfg = getCompilerConfigurations(language, which)
            'MSVCPP160',   'Microsoft Visual C++ 2019',           'Microsoft', '16.0'; ...
            'MSVCPP170',   'Microsoft Visual C++ 2022',           'Microsoft', '17.0'; ...
            'icl',         'Intel oneAPI 2021 for C++',           'Intel',     '2021.1'};
+  if strcmp(which, 'Installed')
+    % MEX_STANDIN.installed: the ShortNames installed (default: all).
+    rows = 1:size(table, 1);
+    if isstruct(MEX_STANDIN) && isfield(MEX_STANDIN, 'installed')
+      rows = find(ismember(table(:, 1), MEX_STANDIN.installed))';
+    end
+    cfg = struct('Name', {}, 'Manufacturer', {}, 'Language', {}, 'Version', {}, ...
+                 'ShortName', {}, 'MexOpt', {});
+    for r = rows
+      cfg(end + 1) = configuration(table(r, :));
+    end
+    return;
+  end
   if strcmp(name, 'none')
     cfg = [];
     return;
@@ -184,8 +217,12 @@ function cfg = getCompilerConfigurations(language, which)
     error('mex_standin:unknownCompiler', 'MEX_STANDIN.compiler ''%s'' is not one of: %s.', ...
           name, strjoin(table(:, 1)', ', '));
   end
-  cfg = struct('Name', table{row, 2}, 'Manufacturer', table{row, 3}, 'Language', 'C++', ...
-               'Version', table{row, 4}, 'ShortName', table{row, 1});
+  cfg = configuration(table(row, :));
+end
+
+function cfg = configuration(row)
+  cfg = struct('Name', row{2}, 'Manufacturer', row{3}, 'Language', 'C++', 'Version', row{4}, ...
+               'ShortName', row{1}, 'MexOpt', ['C:\mexopts\' row{1} '.xml']);
 end
 
 function vars = defaultVariables(shortName)

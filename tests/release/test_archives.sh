@@ -5,7 +5,10 @@
 # under wine), on the committed inputs (tests/matlab/worked_example_inputs.bin)
 # and compared bit for bit with the committed results of the Linux build
 # (tests/matlab/worked_example_results.bin) and with a run of the native
-# build's own plug-ins. Ends with "archives: N passed, M failed".
+# build's own plug-ins; README.txt must name the compiler and its version,
+# and the MATLAB suite the archive carries is run as VERIFY.txt says, in
+# Octave with the native build's Octave plug-ins (when it has them). Ends
+# with "archives: N passed, M failed".
 # Usage: tests/release/test_archives.sh NATIVE_BUILD WINDOWS_BUILD WORKDIR [ARCHIVE_DIR]
 #   NATIVE_BUILD, WINDOWS_BUILD: build folders with example/worked_example
 #   (standin/worked_example.exe) and the stand-in's libmx and libmex;
@@ -13,7 +16,7 @@
 #   builds' plug-ins with scripts/make_release.sh --archives into WORKDIR/dist).
 set -uo pipefail
 if [ "${1:-}" = "--help" ] || [ $# -lt 3 ] || [ $# -gt 4 ]; then
-  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'
   [ "${1:-}" = "--help" ]; exit
 fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -45,11 +48,24 @@ unpack() {  # ARCHIVE FOLDER: into an empty folder; one top folder, sums right
   local tops
   tops=$(ls "$2")
   [ "$(echo "$tops" | wc -l)" -eq 1 ] || { echo "more than one top folder: $tops"; return 1; }
-  for f in LICENSE NOTICE README.txt SHA256SUMS mexkit/Contents.m; do
+  for f in LICENSE NOTICE README.txt VERIFY.txt SHA256SUMS mexkit/Contents.m tests/matlab/requireTestsRan.m; do
     [ -f "$2/$tops/$f" ] || { echo "no $tops/$f"; return 1; }
   done
   (cd "$2/$tops" && sha256sum -c --quiet SHA256SUMS) || return 1
   grep -q 'MATLAB itself has not loaded' "$2/$tops/README.txt" || { echo "README.txt lacks the note"; return 1; }
+  # The compiler, by name and version (and for Windows MinGW-w64's runtime).
+  local pattern='^How it was built: [^ ]+, GCC [0-9]+\.[0-9]+\.[0-9]+'
+  case "$1" in *.zip) pattern="$pattern, MinGW-w64 runtime [0-9]+\.[0-9]+" ;; esac
+  grep -Eq "$pattern" "$2/$tops/README.txt" ||
+    { echo "README.txt does not name the compiler and its version:"; grep 'How it was built' "$2/$tops/README.txt"; return 1; }
+  # VERIFY.txt: two MATLAB commands, which name folders the archive has.
+  local commands
+  commands=$(grep -cE '^(addpath|results = runtests)\(' "$2/$tops/VERIFY.txt")
+  [ "$commands" -eq 2 ] || { echo "VERIFY.txt has $commands command lines; expected 2"; return 1; }
+  for d in mexkit tests/matlab tests/support; do
+    grep -q "'${d%%/*}'" "$2/$tops/VERIFY.txt" && [ -d "$2/$tops/$d" ] ||
+      { echo "VERIFY.txt's folder $d is not in the archive"; return 1; }
+  done
   ls "$2/$tops/mexkit"
 }
 
@@ -82,5 +98,17 @@ for entry in glnxa64:linux:tar.gz win64:windows:zip; do
   mexkit_check "$kind plug-ins of the archive: what they import and need" "check_$kind" "${dir:-$unpacked}"
   mexkit_check "worked example from the unpacked $kind plug-ins through the stand-in host = the Linux build" \
     run_and_compare "$kind" "${dir:-$unpacked}" "$work/$platform"
+  # The suite as VERIFY.txt runs it, from the archive's own tests/ folder; here
+  # in Octave, with the native build's Octave plug-ins in place of the
+  # archive's (which need MATLAB): the archive carries every file it needs.
+  if [ -d "$native/octave" ] && command -v octave-cli >/dev/null 2>&1; then
+    top=$(dirname "${dir:-$unpacked/x/mexkit}")
+    export MEXKIT_ARCHIVE_TOP=$top
+    mexkit_check "the $platform archive's MATLAB suite, as VERIFY.txt runs it (Octave plug-ins)" \
+      mexkit_octave -p "$native/octave" -p "$top/tests/matlab" -p "$top/tests/support" -p "$root/tests" \
+        "run_script_tests(fullfile(getenv('MEXKIT_ARCHIVE_TOP'), 'tests', 'matlab'))"
+  else
+    echo "[archives] note: no Octave plug-ins in $native/octave: the archive's suite is not run"
+  fi
 done
 mexkit_check_summary

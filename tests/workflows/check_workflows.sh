@@ -2,9 +2,10 @@
 # Validates the CI workflows offline with the pinned @action-validator/cli
 # (package.json and package-lock.json beside this script; installed with
 # npm ci into node_modules/ here when it is missing or not the pinned one),
-# checks that every action is pinned to a major version (owner/name@vN), and
-# proves that the check can fail: a copy of each workflow broken on purpose
-# (a misspelt key, an action on a branch) must be rejected.
+# checks that every action is pinned to a major version (owner/name@vN) and
+# that a tag runs release.yml only, and proves that the checks can fail: a
+# copy of each workflow broken on purpose (a misspelt key, an action on a
+# branch, a push trigger a tag would fire) must be rejected.
 # Usage: tests/workflows/check_workflows.sh [WORKFLOW.yml...]
 #        (default: every .github/workflows/*.yml)
 # Ends with "workflows: N passed, M failed". Exits 77 (skipped) without
@@ -60,6 +61,23 @@ unpinned() {
   grep -nE '^[[:space:]-]*uses:' "$1" | grep -vE 'uses:[[:space:]]*(\./[^[:space:]]+|[A-Za-z0-9_.-]+/[A-Za-z0-9_./-]+@v[0-9]+)[[:space:]]*(#.*)?$'
 }
 
+# A push of a tag runs the release workflow only: every other workflow that
+# runs on push names the branches it runs for (a push: with branches only
+# fires for branch pushes), and release.yml names its tags. Prints what is
+# wrong; silent when all is right.
+tag_rule() {  # FILE NAME (the workflow's file name, which FILE may be a copy of)
+  local push
+  push=$(awk '/^on:/ { on = 1; next } on && /^[^ #]/ { on = 0 }
+              on && /^  push:/ { p = 1; next } p && /^  [^ ]/ { p = 0 } p { print }' "$1")
+  if [ "$2" = release.yml ]; then
+    grep -q '^    tags:' <<< "$push" || echo "release.yml: on: push: names no tags"
+    grep -q '^    branches:' <<< "$push" && echo "release.yml: on: push: also names branches"
+  elif grep -q '^  push:' "$1" && ! grep -q '^    branches:' <<< "$push"; then
+    echo "$2: on: push: names no branches, so a tag runs it too"
+  fi
+  return 0
+}
+
 for wf in "${workflows[@]}"; do
   name=$(basename "$wf")
   if [ ! -f "$wf" ]; then
@@ -77,6 +95,25 @@ for wf in "${workflows[@]}"; do
     printf '%s\n' "$bad" | sed 's/^/    /'
   else
     pass "$name: every action pinned to a major version"
+  fi
+  wrong=$(tag_rule "$wf" "$name")
+  if [ -n "$wrong" ]; then
+    fail "$wrong"
+  else
+    pass "$name: a tag runs only release.yml"
+  fi
+  untagged=$scratch/untagged-$name
+  if [ "$name" = release.yml ]; then
+    sed 's/^    tags:/    branches:/' "$wf" > "$untagged"
+  else
+    sed '/^    branches:/d' "$wf" > "$untagged"
+  fi
+  if cmp -s "$wf" "$untagged"; then
+    echo "note: $name has no push trigger to break"
+  elif [ -n "$(tag_rule "$untagged" "$name")" ]; then
+    pass "$name: a copy that a tag would run fails the tag check"
+  else
+    fail "$name: a copy that a tag would run passes the tag check"
   fi
   # Broken on purpose: the first "steps:" key misspelt must fail validation,
   # and the first action moved to a branch must fail the pin check.
