@@ -64,10 +64,11 @@ inline void prefetchFor(const double* p) {
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }
 
-MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, double* S,
-                                   int32_t L) {
+// With Prefetch, the result's elements are fetched ahead; without, the loop
+// has no trace of it.
+template <bool Prefetch>
+MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, double* S) {
     const ptrdiff_t m = M;
-    const bool prefetch = static_cast<size_t>(L) * sizeof(double) > kPrefetchBytes;
     const __m128i zero = _mm_setzero_si128();
     alignas(32) double shares[kChunkRows];
     alignas(16) int32_t counts[kChunkRows];
@@ -120,7 +121,7 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
             used += 4 * maxCount;
         }
         const int32_t* out = positions;
-        if (prefetch) {
+        if (Prefetch) {
             for (int32_t j = 0; j < used && j < kPrefetchAhead; ++j) prefetchFor(S + positions[j]);
         }
         for (int32_t r = first; r < i; r += 4) {
@@ -132,7 +133,7 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
                 spreadRows(v, T, M, S, r, r + 4);
                 continue;
             }
-            if (prefetch) {
+            if (Prefetch) {
                 // The group's own positions were fetched kPrefetchAhead
                 // positions ago; fetch as many that far ahead.
                 const int32_t from = static_cast<int32_t>(out - positions) + kPrefetchAhead;
@@ -182,7 +183,11 @@ void accumulateSharesAvx2(const double* v, const double* T, int32_t M, double* S
         return;
     }
     clearResult(S, L);
-    spreadAvx2(v, T, M, S, L);
+    if (static_cast<size_t>(L) * sizeof(double) > kPrefetchBytes) {
+        spreadAvx2<true>(v, T, M, S);
+    } else {
+        spreadAvx2<false>(v, T, M, S);
+    }
 }
 #endif
 
