@@ -15,3 +15,24 @@
 %
 % Compiling without the Octave package (build_modules)
 %   build_modules    - Compile the modules for the running host.
+
+%!test
+%! ## Every function listed above is a MEX file with its help file beside it,
+%! ## and every MEX file beside them is listed. (The package keeps this file
+%! ## one folder above the MEX files. The build function is named in pieces:
+%! ## the package drops every line that names it, as it drops the function.)
+%! mexdir = fileparts (which ("normalizeColumns"));
+%! contents = fullfile (mexdir, "Contents.m");
+%! if (! exist (contents, "file"))
+%!   contents = fullfile (fileparts (mexdir), "Contents.m");
+%! endif
+%! listed = regexp (fileread (contents), '^%   (\w+) +- ', "tokens", "lineanchors");
+%! listed = setdiff (cellfun (@(t) t{1}, listed, "UniformOutput", false), ...
+%!                   {strjoin({"build", "modules"}, "_")});
+%! assert (! isempty (listed));
+%! built = dir (fullfile (mexdir, ["*." mexext()]));
+%! assert (sort (regexprep ({built.name}, '\.[^.]+$', '')), sort (listed));
+%! for k = 1:numel (listed)
+%!   assert (exist (listed{k}), 3);
+%!   assert (exist (fullfile (mexdir, [listed{k} ".m"]), "file"), 2);
+%! endfor

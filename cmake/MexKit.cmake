@@ -272,7 +272,9 @@ function(mexkit_add_module)
     add_library(${M_NAME}_octave MODULE ${M_GATEWAY} ${M_CORE} ${MEXKIT_HOST_SOURCES}
                 ${MEXKIT_ROOT}/host/common/paths.cpp)
     target_include_directories(${M_NAME}_octave PRIVATE ${dir} ${MEXKIT_PLUGIN_INCLUDES})
-    target_include_directories(${M_NAME}_octave SYSTEM PRIVATE ${MEXKIT_OCTAVE_INCLUDE})
+    # The folder above too, as mkoctfile has it: <octave/version.h>.
+    target_include_directories(${M_NAME}_octave SYSTEM PRIVATE ${MEXKIT_OCTAVE_INCLUDE}
+                                                               ${MEXKIT_OCTAVE_INCLUDE}/..)
     target_compile_definitions(${M_NAME}_octave PRIVATE MEXKIT_HOST_OCTAVE)
     target_link_libraries(${M_NAME}_octave PRIVATE ${MEXKIT_OCTINTERP} ${MEXKIT_OCTAVELIB}
                                                    mexkit_flags)

@@ -17,17 +17,19 @@
 
 namespace {
 const char* const kModule = "localMaximaStats";
+const mexkit::Argument kA{0, "A", "a"};
+const mexkit::Argument kT{1, "t", "t"};
 }
 
 MEXKIT_GATEWAY {
     // Check the call before anything is read or created.
     mexkit::requireArgumentCounts(kModule, nlhs, 3, nrhs, 2, 2,
                                   "[m, n, s] = localMaximaStats(A, t)");
-    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "A", true);
+    mexkit::requireRealDoubleData(kModule, prhs[0], kA, true);
     // The pages of an N-D array would otherwise be scanned as one wide matrix.
-    mexkit::requireMatrix(kModule, prhs[0], 1, "A");
-    mexkit::requireRealDouble(kModule, prhs[1], 2, "t");
-    mexkit::requireNonEmpty(kModule, prhs[1], 2, "t");
+    mexkit::requireMatrix(kModule, prhs[0], kA);
+    mexkit::requireRealDouble(kModule, prhs[1], kT);
+    mexkit::requireNonEmpty(kModule, prhs[1], kT);
 
     const double* a = mxGetPr(prhs[0]);
     const double threshold = mxGetPr(prhs[1])[0];

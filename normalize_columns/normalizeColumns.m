@@ -25,6 +25,13 @@
 %   element times sum. A single row becomes 1, except that 0, Inf, -Inf and
 %   NaN become NaN.
 %
+%   Where two NaNs meet, the left operand's NaN is kept, sign and payload, on
+%   every platform: a column's sum keeps the column's first NaN (in row
+%   order), and each quotient A(i, j) / sum keeps A(i, j)'s own NaN. Octave's
+%   own scalar a + b keeps b's NaN ((-NaN) + NaN is a NaN with the sign bit
+%   clear), so a loop written in Octave can differ in a NaN's sign or payload
+%   there.
+%
 %   Input:
 %     A  real, full double array, M x N, fewer than 2^31 elements. An N-D
 %        array is accepted: its columns are its runs of M = size(A, 1)
@@ -58,6 +65,11 @@
 %       X = A;  X(1) = X(1);  normalizeColumns(X);   % A stays as it was
 %   X(1) = X(1) forces the copy and keeps every bit; X = A + 0 also makes a
 %   copy but turns -0 into +0.
+%
+%   The first in-place call of a session raises the warning
+%   normalizeColumns:inPlace, which says so; the value form never does.
+%   warning('off', 'normalizeColumns:inPlace') turns it off. It comes again
+%   after clear normalizeColumns (or clear all), which reloads the function.
 %
 %   Errors (identifier: cause); the array is unchanged when one is raised:
 %     normalizeColumns:tooManyOutputs   more than one result asked for
@@ -102,6 +114,37 @@
 %! assert (B, [0.25 5/3 1e16; 0.75 -2/3 1; 0 0 -1e16; 0 0 1]);
 %! assert (A, [1 5 1e16; 3 -2 1; 0 0 -1e16; 0 0 1]);
 %! assert (size (normalizeColumns (ones (2, 3, 4))), [2 3 4]);
+%!test
+%! ## A large value form (from 32768 elements, which Octave before 11 makes
+%! ## with its own zeros) gives the in-place bits and leaves A as it was.
+%! A = 1 + rand (300, 120);
+%! A(7, 3) = -0;
+%! kept = A;  kept(1) = kept(1);
+%! X = A;  X(1) = X(1);
+%! warning ("off", "normalizeColumns:inPlace", "local");
+%! normalizeColumns (X);
+%! B = normalizeColumns (A);
+%! assert (isequal (typecast (B(:), "uint64"), typecast (X(:), "uint64")));
+%! assert (isequal (typecast (A(:), "uint64"), typecast (kept(:), "uint64")));
+%!test
+%! ## The first in-place call after the function is loaded warns, once; the
+%! ## value form does not.
+%! id = "normalizeColumns:inPlace";
+%! state = warning ("query", id);
+%! warning ("on", id);
+%! clear normalizeColumns
+%! lastwarn ("");
+%! B = normalizeColumns ([1 2; 3 4]);
+%! assert (lastwarn (), "");
+%! X = [1 2; 3 4];
+%! normalizeColumns (X);
+%! [~, got] = lastwarn ();
+%! lastwarn ("");
+%! normalizeColumns (X);
+%! again = lastwarn ();
+%! warning (state.state, id);
+%! assert (got, id);
+%! assert (again, "");
 %!error id=normalizeColumns:tooManyOutputs [B, C] = normalizeColumns ([1 2])
 %!error id=normalizeColumns:tooManyInputs normalizeColumns ([1 2], 1)
 %!error id=normalizeColumns:notEnoughInputs normalizeColumns ()

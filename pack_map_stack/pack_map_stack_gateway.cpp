@@ -23,6 +23,8 @@ namespace {
 const char* const kModule = "packMapStack";
 const char* const kUsage = "v = packMapStack(stack, sizes)";
 const int64_t kLimit = int64_t(1) << 31;
+const mexkit::Argument kStack{0, "stack", "stack"};
+const mexkit::Argument kSizes{1, "sizes", "sizes"};
 
 // Rejects every size table for which the packed length or the copy would
 // address memory outside the table, the stack or the result. Reads the first
@@ -32,11 +34,14 @@ void checkSizes(const mxArray* stackArray, const mxArray* tableArray) {
     const int32_t K = mexkit::lowInt32(mxGetM(tableArray));
     if (K <= 0) return;
     const size_t tableElements = mxGetNumberOfElements(tableArray);
+    char label[64];
+    mexkit::labelOf(kSizes, label, sizeof label);
     if (tableElements < 2 * static_cast<size_t>(K)) {
         mexkit::raiseError(kModule, "tableTooNarrow",
-                           "Argument 2 (sizes) has %d rows but %zu elements; it needs at least "
-                           "two columns (row counts, then column counts).",
-                           K, tableElements);
+                           "%s has %d row%s but %zu element%s; it needs at least two columns (row "
+                           "counts, then column counts).",
+                           label, K, mexkit::plural(K), tableElements,
+                           mexkit::plural(static_cast<long long>(tableElements)));
     }
     const double* table = mxGetPr(tableArray);
     const double* rowCounts = table;
@@ -48,10 +53,14 @@ void checkSizes(const mxArray* stackArray, const mxArray* tableArray) {
             const double v = column == 0 ? rowCounts[k] : columnCounts[k];
             if (!(v >= 0.0 && v <= DBL_MAX)) {
                 char number[32];
+                char entry[96];
+                if constexpr (mexkit::kPythonMessages) {  // sizes[0, 1]
+                    snprintf(entry, sizeof entry, "%s[%d, %d]", mexkit::nameOf(kSizes), k, column);
+                } else {  // Argument 2 (sizes) entry (1, 2)
+                    snprintf(entry, sizeof entry, "%s entry (%d, %d)", label, k + 1, column + 1);
+                }
                 mexkit::raiseError(kModule, "badTable",
-                                   "Argument 2 (sizes) entry (%d, %d) is %s; %s counts must be "
-                                   "finite and >= 0.",
-                                   k + 1, column + 1,
+                                   "%s is %s; %s counts must be finite and >= 0.", entry,
                                    mexkit::formatNumber(v, number, sizeof number, true),
                                    column == 0 ? "row" : "column");
             }
@@ -67,16 +76,18 @@ void checkSizes(const mxArray* stackArray, const mxArray* tableArray) {
             char number[32];
             mexkit::raiseError(kModule, "tooLarge",
                                "Map %d is %g x %g = %s elements; each map must have fewer than "
-                               "2^31.",
-                               k + 1, rowCounts[k], columnCounts[k],
-                               mexkit::formatNumber(product, number, sizeof number, true));
+                               "%s.",
+                               k + mexkit::kFirst, rowCounts[k], columnCounts[k],
+                               mexkit::formatNumber(product, number, sizeof number, true),
+                               mexkit::kTwoTo31);
         }
         total += mexkit::truncToInt32(product);
         if (total >= kLimit) {
             mexkit::raiseError(kModule, "tooLarge",
-                               "Maps 1 to %d already hold %lld elements; the packed vector must "
-                               "have fewer than 2^31.",
-                               k + 1, static_cast<long long>(total));
+                               "Maps %d to %d already hold %lld elements; the packed vector must "
+                               "have fewer than %s.",
+                               mexkit::kFirst, k + mexkit::kFirst, static_cast<long long>(total),
+                               mexkit::kTwoTo31);
         }
     }
     const int64_t R0 = mexkit::truncToInt32(rowCounts[0]);
@@ -86,10 +97,11 @@ void checkSizes(const mxArray* stackArray, const mxArray* tableArray) {
     const int64_t S = R0 * C0;
     if (static_cast<int64_t>(K) * S >= kLimit) {
         mexkit::raiseError(kModule, "tooLarge",
-                           "The stack of %d blocks of %lld x %lld (the first map's size) spans "
-                           "%lld elements; it must span fewer than 2^31.",
-                           K, static_cast<long long>(R0), static_cast<long long>(C0),
-                           static_cast<long long>(K * S));
+                           "The stack of %d block%s of %lld x %lld (the first map's size) spans "
+                           "%lld elements; it must span fewer than %s.",
+                           K, mexkit::plural(K), static_cast<long long>(R0),
+                           static_cast<long long>(C0), static_cast<long long>(K * S),
+                           mexkit::kTwoTo31);
     }
 
     // Every element a map's copy reads must lie inside the stack. Maps taller
@@ -102,15 +114,16 @@ void checkSizes(const mxArray* stackArray, const mxArray* tableArray) {
         const int64_t lastColumn = (c - 1) * R0;
         if (lastColumn < 0) {
             mexkit::raiseError(kModule, "tooLarge",
-                               "Map %d has %lld columns, but the first map's row count %g, the "
+                               "Map %d has %lld column%s, but the first map's row count %g, the "
                                "column stride, does not fit a 32-bit count.",
-                               k + 1, static_cast<long long>(c), rowCounts[0]);
+                               k + mexkit::kFirst, static_cast<long long>(c), mexkit::plural(c),
+                               rowCounts[0]);
         }
         const int64_t needed = k * S + lastColumn + r;
         char what[96];
-        snprintf(what, sizeof what, "map %d (%lld x %lld in block %d)", k + 1,
-                 static_cast<long long>(r), static_cast<long long>(c), k + 1);
-        mexkit::requireElements(kModule, stackArray, 1, "stack", needed, what);
+        snprintf(what, sizeof what, "map %d (%lld x %lld in block %d)", k + mexkit::kFirst,
+                 static_cast<long long>(r), static_cast<long long>(c), k + mexkit::kFirst);
+        mexkit::requireElements(kModule, stackArray, kStack, needed, what);
     }
 }
 
@@ -119,8 +132,8 @@ void checkSizes(const mxArray* stackArray, const mxArray* tableArray) {
 MEXKIT_GATEWAY {
     // Check the call before anything is created.
     mexkit::requireArgumentCounts(kModule, nlhs, 1, nrhs, 2, 2, kUsage);
-    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "stack");
-    mexkit::requireRealDoubleData(kModule, prhs[1], 2, "sizes");
+    mexkit::requireRealDoubleData(kModule, prhs[0], kStack);
+    mexkit::requireRealDoubleData(kModule, prhs[1], kSizes);
     checkSizes(prhs[0], prhs[1]);
 
     const double* stack = mxGetPr(prhs[0]);

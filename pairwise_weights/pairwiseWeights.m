@@ -22,6 +22,11 @@
 %   negative values and non-finite values give the IEEE results (in mode 3
 %   a zero quotient gives Inf, a negative one NaN, 0/0 NaN). Any other mode
 %   value (0, 5, -1, 0.5, NaN, Inf, ...) writes nothing and is no error.
+%   Where two NaNs meet, the left operand's NaN is kept, sign and payload, on
+%   every platform: v(r) - v(c) and v(r) / v(c) keep v(r)'s NaN (which myabs
+%   then negates), and the product or quotient of W(r, c) keeps W(r, c)'s
+%   NaN when W(r, c) is one. Octave's own scalar a * b keeps b's NaN, so a
+%   loop written in Octave can differ in a NaN's sign or payload there.
 %   Mode 3 takes log from the platform's C library, so its last bit can
 %   differ between platforms: glibc's log gives the same bits on Linux arm64
 %   as on x86-64 processors with FMA, but another variant, on x86-64
@@ -64,7 +69,10 @@
 %   or a permutation matrix passed as R receives nothing. To keep a copy,
 %   make it private first: B = A; B(1) = B(1); copies the bits exactly
 %   (A + 0 also copies, but turns -0 into +0). The value form has none of
-%   these effects.
+%   these effects. The first in-place call of a session raises the warning
+%   pairwiseWeights:inPlace, which says so; the value form never does.
+%   warning('off', 'pairwiseWeights:inPlace') turns it off. It comes again
+%   after clear pairwiseWeights (or clear all), which reloads the function.
 %
 %   Errors (identifier: cause), raised before anything is written:
 %     pairwiseWeights:tooManyOutputs   more than one result asked for
@@ -126,6 +134,38 @@
 %! assert (R, [2 21 10 33 -1 -1]);
 %! assert (R0, -ones (1, 6));
 %! assert (pairwiseWeights ([2; 3], ones (2), R0, 0), R0);
+%!test
+%! ## A large value form (from 32768 elements, which Octave before 11 makes
+%! ## with its own zeros) gives the in-place bits, tail of R0 included.
+%! v = 0.5 + rand (190, 1);
+%! W = randn (190);
+%! R0 = randn (190 * 190 + 5, 1);
+%! kept = R0;  kept(1) = kept(1);
+%! X = R0;  X(1) = X(1);
+%! warning ("off", "pairwiseWeights:inPlace", "local");
+%! pairwiseWeights (v, W, X, 3);
+%! R = pairwiseWeights (v, W, R0, 3);
+%! assert (isequal (typecast (R, "uint64"), typecast (X, "uint64")));
+%! assert (isequal (typecast (R0, "uint64"), typecast (kept, "uint64")));
+%!test
+%! ## The first in-place call after the function is loaded warns, once; the
+%! ## value form does not.
+%! id = "pairwiseWeights:inPlace";
+%! state = warning ("query", id);
+%! warning ("on", id);
+%! clear pairwiseWeights
+%! lastwarn ("");
+%! R = pairwiseWeights ([2; 3], ones (2), zeros (2), 2);
+%! assert (lastwarn (), "");
+%! R = zeros (2);
+%! pairwiseWeights ([2; 3], ones (2), R, 2);
+%! [~, got] = lastwarn ();
+%! lastwarn ("");
+%! pairwiseWeights ([2; 3], ones (2), R, 2);
+%! again = lastwarn ();
+%! warning (state.state, id);
+%! assert (got, id);
+%! assert (again, "");
 %!error id=pairwiseWeights:tooManyOutputs [R, X] = pairwiseWeights ([2; 3], ones (2), zeros (2), 1)
 %!error id=pairwiseWeights:tooManyInputs pairwiseWeights ([2; 3], ones (2), zeros (2), 1, 1)
 %!error id=pairwiseWeights:notEnoughInputs pairwiseWeights ([2; 3], ones (2), zeros (2))

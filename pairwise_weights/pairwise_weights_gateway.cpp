@@ -8,13 +8,17 @@
 //       into R's own storage; no result.
 //
 // Host-call order. The argument checks come first and end before any data is
-// read or written and before anything is created. Then, with one result:
+// read or written and before anything is created. With no result asked for,
+// the first such call of the plug-in's life then raises the warning
+// pairwiseWeights:inPlace (mexWarnMsgIdAndTxt). Then, with one result:
 // mxGetNumberOfDimensions(R0), mxGetDimensions(R0), mxCreateNumericArray (R),
 // mxGetNumberOfElements(R0), mxGetPr(R0), mxGetPr(R). Then, in both forms:
 // mxGetPr(v), mxGetM(v), mxGetPr(W), mxGetPr of the array written (the new R,
 // or the caller's R in place), mxGetPr(mode); with one result, the elements
 // of R0 that the weights do not write are copied into R; then the weights.
 #include <stdint.h>
+
+#include <atomic>
 #include <string.h>
 
 #include "gateway_checks.h"
@@ -24,10 +28,19 @@
 
 namespace {
 const char* const kModule = "pairwiseWeights";
+const mexkit::Argument kV{0, "v", "v"};
+const mexkit::Argument kW{1, "W", "w"};
+const mexkit::Argument kR{2, "R", "r0"};   // the in-place form's name
+const mexkit::Argument kR0{2, "R0", "r0"};  // the value form's
+const mexkit::Argument kMode{3, "mode", "mode"};
 
 // Largest order whose square still fits 32-bit signed positions:
 // 46340^2 < 2^31 <= 46341^2.
 constexpr size_t kMaxOrder = 46340;
+
+// Whether this load of the plug-in has shown the in-place warning: the one
+// value kept from one call to the next.
+std::atomic<bool> g_inPlaceWarned{false};
 }  // namespace
 
 MEXKIT_GATEWAY {
@@ -36,27 +49,40 @@ MEXKIT_GATEWAY {
     mexkit::requireArgumentCounts(kModule, nlhs, 1, nrhs, 4, 4,
                                   "R = pairwiseWeights(v, W, R0, mode) or "
                                   "pairwiseWeights(v, W, R, mode)");
-    mexkit::requireRealDouble(kModule, prhs[0], 1, "v");
-    mexkit::requireRealDouble(kModule, prhs[1], 2, "W");
-    mexkit::requireRealDouble(kModule, prhs[2], 3, "R");
-    mexkit::requireRealDouble(kModule, prhs[3], 4, "mode");
+    mexkit::requireRealDouble(kModule, prhs[0], kV);
+    mexkit::requireRealDouble(kModule, prhs[1], kW);
+    mexkit::requireRealDouble(kModule, prhs[2], kR);
+    mexkit::requireRealDouble(kModule, prhs[3], kMode);
     const size_t order = mxGetM(prhs[0]);
     if (order > kMaxOrder) {
+        char label[64];
         mexkit::raiseError(kModule, "tooLarge",
-                           "Argument 1 (v) has %zu rows, so W and R would be %zux%zu; at most "
-                           "%zu rows are supported (N*N below 2^31).",
-                           order, order, order, kMaxOrder);
+                           "%s has %zu rows, so %s and %s would be %zux%zu; at most %zu rows are "
+                           "supported (N*N below %s).",
+                           mexkit::labelOf(kV, label, sizeof label), order, mexkit::nameOf(kW),
+                           mexkit::nameOf(kR), order, order, kMaxOrder, mexkit::kTwoTo31);
     }
     if (order > 0) {
         const int64_t n = static_cast<int64_t>(order);
-        mexkit::requireElements(kModule, prhs[0], 1, "v", n, "one value per row of v");
-        const char* const square = "an N x N array with N = rows of v";
-        mexkit::requireElements(kModule, prhs[1], 2, "W", n * n, square);
-        mexkit::requireElements(kModule, prhs[2], 3, "R", n * n, square);
-        mexkit::requireNonEmpty(kModule, prhs[3], 4, "mode");
+        mexkit::requireElements(kModule, prhs[0], kV, n, "one value per row of v");
+        const char* const square = mexkit::kPythonMessages ? "an N x N array with N = len(v)"
+                                                           : "an N x N array with N = rows of v";
+        mexkit::requireElements(kModule, prhs[1], kW, n * n, square);
+        mexkit::requireElements(kModule, prhs[2], kR, n * n, square);
+        mexkit::requireNonEmpty(kModule, prhs[3], kMode);
     }
     // The result is a whole copy of R0, tail included.
-    if (nlhs == 1) mexkit::requireAddressable(kModule, prhs[2], 3, "R0");
+    if (nlhs == 1) mexkit::requireAddressable(kModule, prhs[2], kR0);
+
+    if (nlhs == 0) {
+        mexkit::warnInPlaceOnce(
+            g_inPlaceWarned, kModule,
+            "With no result asked for, the weights are written into the storage of "
+            "argument 3 (R): every variable that shares that storage (a copy made by B = R, "
+            "a literal assigned to R) changes too. R = pairwiseWeights(v, W, R0, mode) returns "
+            "a new array and leaves R0 as it is. Shown once per session; "
+            "warning('off', 'pairwiseWeights:inPlace') turns it off.");
+    }
 
     const double* r0 = nullptr;
     double* r = nullptr;

@@ -11,6 +11,12 @@
 %   and rounded to single. Near the edges the taps that fall outside the
 %   array are dropped and the remaining weights renormalised (10 10 5 1 / 26
 %   at the start, 1 5 10 10 / 26 or 1 5 10 10 5 / 31 at the end).
+%   With u1 .. u6 the taps of an output along a row or column, its sum is
+%   (u1 + u6) + (10 (u3 + u4) + 5 (u2 + u5)) inside, (10 (u1 + u2) + 5 u3)
+%   + u4 at the start, and u1 + (10 (u3 + u4) + 5 (u2 + u5)) or
+%   10 (u3 + u4) + (5 u2 + u1) at the end. Where two NaNs meet in it, the
+%   left term's NaN is kept, with its sign, on every platform; a NaN rounded
+%   to single keeps its sign and the top 22 bits of its payload.
 %
 %   If A has fewer than 11 rows or fewer than 11 columns, B is an exact copy
 %   of A (same size, same bits, no rounding).

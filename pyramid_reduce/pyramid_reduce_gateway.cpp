@@ -19,13 +19,14 @@
 
 namespace {
 const char* const kModule = "pyramidReduce";
+const mexkit::Argument kA{0, "A", "a"};
 }
 
 MEXKIT_GATEWAY {
     // Check the call before anything is allocated or created.
     mexkit::requireArgumentCounts(kModule, nlhs, 1, nrhs, 1, 1, "B = pyramidReduce(A)");
-    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "A", true);
-    mexkit::requireMatrix(kModule, prhs[0], 1, "A");
+    mexkit::requireRealDoubleData(kModule, prhs[0], kA, true);
+    mexkit::requireMatrix(kModule, prhs[0], kA);
 
     const int32_t n = mexkit::lowInt32(mxGetN(prhs[0]));
     const int32_t m = mexkit::lowInt32(mxGetM(prhs[0]));

@@ -14,6 +14,9 @@
 %   read. Counts, positions and L are truncated toward zero: a count of 2.7
 %   uses two targets, a position of 3.9 is position 3 and -0.5 is position 0.
 %   NaN or infinite values spread NaN or infinite shares.
+%   Where two NaN shares meet in S(t), the NaN that reached S(t) first (in
+%   the order of the additions above) is kept, sign and payload, on every
+%   platform; Octave's own scalar a + b keeps b's NaN instead.
 %
 %   Input:
 %     v  real, full double column vector of M values (its row count is M;

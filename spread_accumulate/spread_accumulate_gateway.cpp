@@ -21,15 +21,20 @@ namespace {
 
 const char* const kModule = "spreadAccumulate";
 const char* const kUsage = "S = spreadAccumulate(v, T, L)";
+const mexkit::Argument kV{0, "v", "v"};
+const mexkit::Argument kT{1, "T", "t"};
+const mexkit::Argument kL{2, "L", "length"};
 
 // The length: element 0 of argument 3, truncated; it must give 0 .. 2^31-1.
 void checkLength(const mxArray* lengthArray) {
     const double x = mxGetPr(lengthArray)[0];
     if (mexkit::truncToInt32(x) < 0) {
         char number[32];
+        char label[64];
         mexkit::raiseError(kModule, "badLength",
-                           "Argument 3 (L) is %s; the length must be a finite number whose "
-                           "truncation lies in 0 .. 2147483647.",
+                           "%s is %s; the length must be a finite number whose truncation lies "
+                           "in 0 .. 2147483647.",
+                           mexkit::labelOf(kL, label, sizeof label),
                            mexkit::formatNumber(x, number, sizeof number));
     }
 }
@@ -50,16 +55,20 @@ void describeTruncation(double x, char* text, size_t size) {
 void describeTableReading(const mxArray* valueArray, const mxArray* tableArray, int32_t M,
                           char* text, size_t size) {
     const size_t vColumns = mxGetN(valueArray);
-    const size_t tRows = mxGetM(tableArray);
-    const size_t tColumns = mxGetN(tableArray);
+    const long long tRows = static_cast<long long>(mxGetM(tableArray));
+    const long long tColumns = static_cast<long long>(mxGetN(tableArray));
+    const char* v = mexkit::nameOf(kV);
+    const char* t = mexkit::nameOf(kT);
+    using mexkit::plural;
     if (vColumns == 1) {
-        snprintf(text, size, "v has %d value%s, so T is read as %d row%s, and T has %zu row%s x "
-                 "%zu column%s", M, M == 1 ? "" : "s", M, M == 1 ? "" : "s", tRows,
-                 tRows == 1 ? "" : "s", tColumns, tColumns == 1 ? "" : "s");
+        snprintf(text, size, "%s has %d value%s, so %s is read as %d row%s, and %s has %lld "
+                 "row%s x %lld column%s", v, M, plural(M), t, M, plural(M), t, tRows,
+                 plural(tRows), tColumns, plural(tColumns));
     } else {
-        snprintf(text, size, "v has %d row%s (size(v, 1)), so T is read as %d row%s, and T has "
-                 "%zu row%s x %zu column%s", M, M == 1 ? "" : "s", M, M == 1 ? "" : "s", tRows,
-                 tRows == 1 ? "" : "s", tColumns, tColumns == 1 ? "" : "s");
+        snprintf(text, size, "%s has %d row%s (%s), so %s is read as %d row%s, and %s has %lld "
+                 "row%s x %lld column%s", v, M, plural(M),
+                 mexkit::kPythonMessages ? "v.shape[0]" : "size(v, 1)", t, M, plural(M), t,
+                 tRows, plural(tRows), tColumns, plural(tColumns));
     }
 }
 
@@ -78,7 +87,11 @@ void checkTable(const mxArray* valueArray, const mxArray* tableArray, int32_t L)
     const ShareTableCheck found = checkShareTable(T, tableElements, M, valueElements, L, &p);
     const long long elements = static_cast<long long>(tableElements);
     const long long last = static_cast<long long>(p.lastIndex);
-    const long long lastColumn = M > 0 ? static_cast<long long>(p.lastIndex / M) + 1 : 0;
+    // The last column read, counted as the messages count.
+    const long long lastColumn =
+        M > 0 ? static_cast<long long>(p.lastIndex / M) + mexkit::kFirst : 0;
+    const int first = mexkit::kFirst;
+    char label[64];
     char reading[192];
     if (found == kCountsTooShort || found == kRowTooShort) {
         describeTableReading(valueArray, tableArray, M, reading, sizeof reading);
@@ -88,31 +101,38 @@ void checkTable(const mxArray* valueArray, const mxArray* tableArray, int32_t L)
             return;
         case kCountsTooShort:
             mexkit::raiseError(kModule, "tooShort",
-                               "Argument 2 (T) is too small: %s (%lld elements). The counts, "
-                               "column 2 of %d rows, need at least %lld elements.",
-                               reading, elements, M, last + 1);
+                               "%s is too small: %s (%lld element%s). The counts, column %d of "
+                               "%d row%s, need at least %lld element%s.",
+                               mexkit::labelOf(kT, label, sizeof label), reading, elements,
+                               mexkit::plural(elements), 1 + first, M, mexkit::plural(M),
+                               last + 1, mexkit::plural(last + 1));
         case kCountsTooLarge:
             mexkit::raiseError(kModule, "tooLarge",
-                               "Argument 2 (T) has %d rows, so its counts (column 2) reach table "
-                               "index %lld; table indices must stay below 2^31.",
-                               M, last);
+                               "%s has %d rows, so its counts (column %d) reach table index %lld; "
+                               "table indices must stay below %s.",
+                               mexkit::labelOf(kT, label, sizeof label), M, 1 + first, last,
+                               mexkit::kTwoTo31);
         case kValuesTooShort:
             mexkit::raiseError(kModule, "tooShort",
-                               "Argument 1 (v) has %lld elements, but row %d of the table has "
-                               "count %d and needs value %d.",
-                               static_cast<long long>(valueElements), p.row + 1, p.count,
-                               p.row + 1);
+                               "%s has %lld element%s, but row %d of the table has count %d and "
+                               "needs value %d.",
+                               mexkit::labelOf(kV, label, sizeof label),
+                               static_cast<long long>(valueElements),
+                               mexkit::plural(static_cast<long long>(valueElements)),
+                               p.row + first, p.count, p.row + first);
         case kRowTooLarge:
             mexkit::raiseError(kModule, "tooLarge",
                                "Row %d of the table has count %d, so its targets reach column "
-                               "%lld (table index %lld); table indices must stay below 2^31.",
-                               p.row + 1, p.count, lastColumn, last);
+                               "%lld (table index %lld); table indices must stay below %s.",
+                               p.row + first, p.count, lastColumn, last, mexkit::kTwoTo31);
         case kRowTooShort:
             mexkit::raiseError(kModule, "tooShort",
-                               "Argument 2 (T) is too small: %s (%lld elements). Row %d has "
-                               "count %d, so it needs target columns 3 to %lld of %d rows "
-                               "(%lld elements).",
-                               reading, elements, p.row + 1, p.count, lastColumn, M, last + 1);
+                               "%s is too small: %s (%lld element%s). Row %d has count %d, so it "
+                               "needs target columns %d to %lld of %d row%s (%lld element%s).",
+                               mexkit::labelOf(kT, label, sizeof label), reading, elements,
+                               mexkit::plural(elements), p.row + first, p.count, 2 + first,
+                               lastColumn, M, mexkit::plural(M), last + 1,
+                               mexkit::plural(last + 1));
         case kBadPosition: {
             char truncation[64];
             describeTruncation(p.position, truncation, sizeof truncation);
@@ -122,13 +142,13 @@ void checkTable(const mxArray* valueArray, const mxArray* tableArray, int32_t L)
                 mexkit::raiseError(kModule, "badPosition",
                                    "Row %d, target %d is %s%s, but the result has %d "
                                    "element%s (positions 0 to %d).",
-                                   p.row + 1, p.target + 1, number, truncation, L,
-                                   L == 1 ? "" : "s", L - 1);
+                                   p.row + first, p.target + first, number, truncation, L,
+                                   mexkit::plural(L), L - 1);
             }
             mexkit::raiseError(kModule, "badPosition",
                                "Row %d, target %d is %s%s, but the result has 0 elements "
                                "(no position is valid).",
-                               p.row + 1, p.target + 1, number, truncation);
+                               p.row + first, p.target + first, number, truncation);
         }
     }
 }
@@ -138,10 +158,10 @@ void checkTable(const mxArray* valueArray, const mxArray* tableArray, int32_t L)
 MEXKIT_GATEWAY {
     // Check the call before anything is created.
     mexkit::requireArgumentCounts(kModule, nlhs, 1, nrhs, 3, 3, kUsage);
-    mexkit::requireRealDoubleData(kModule, prhs[0], 1, "v");
-    mexkit::requireRealDouble(kModule, prhs[1], 2, "T");
-    mexkit::requireRealDouble(kModule, prhs[2], 3, "L");
-    mexkit::requireNonEmpty(kModule, prhs[2], 3, "L");
+    mexkit::requireRealDoubleData(kModule, prhs[0], kV);
+    mexkit::requireRealDouble(kModule, prhs[1], kT);
+    mexkit::requireRealDouble(kModule, prhs[2], kL);
+    mexkit::requireNonEmpty(kModule, prhs[2], kL);
     checkLength(prhs[2]);
     checkTable(prhs[0], prhs[1], mexkit::truncToInt32(mxGetPr(prhs[2])[0]));
 

@@ -66,6 +66,10 @@ void mxFree(void* pointer);
 __attribute__((noreturn, format(MEXKIT_PRINTF_ARCHETYPE, 2, 3)))
 #endif
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
+#if defined(__GNUC__)
+__attribute__((format(MEXKIT_PRINTF_ARCHETYPE, 2, 3)))
+#endif
+void mexWarnMsgIdAndTxt(const char* id, const char* format, ...);
 
 #ifdef __cplusplus
 }

@@ -5,7 +5,7 @@
 //
 // The host is two shared libraries, split as MATLAB's are: libmx holds the
 // array library (the mx* calls and the arrays below), libmex holds
-// mexErrMsgIdAndTxt and the loader (Plugin). A plug-in imports each name from
+// mexErrMsgIdAndTxt, mexWarnMsgIdAndTxt and the loader (Plugin). A plug-in imports each name from
 // the library that has it.
 #ifndef MEXKIT_STANDIN_H
 #define MEXKIT_STANDIN_H
@@ -71,6 +71,12 @@ struct MemoryEvent {
     size_t bytes;
 };
 
+// A warning a gateway raised (mexWarnMsgIdAndTxt).
+struct Warning {
+    std::string id;
+    std::string message;
+};
+
 struct CallResult {
     bool ok = false;
     std::string id;       // error id when !ok
@@ -87,6 +93,9 @@ struct CallResult {
     size_t scratchLeft = 0;
     // mxFree calls on pointers that mxMalloc never returned (or freed twice).
     size_t invalidFrees = 0;
+    // Warnings the gateway raised, in order. They are not host operations of
+    // the array library and do not appear in hostCalls.
+    std::vector<Warning> warnings;
 };
 
 // A built plug-in file, opened with dlopen (LoadLibrary on Windows). The

@@ -23,11 +23,15 @@ struct CallContext {
     std::unordered_map<void*, size_t> scratch;  // live mxMalloc blocks
     std::unordered_set<mxArray*> created;       // arrays created by the call
     size_t invalidFrees = 0;
+    std::vector<Warning> warnings;
 };
 
 // Makes context the calling thread's record (nullptr: none) and returns the
 // one it replaces.
 CallContext* swapCallContext(CallContext* context);
+
+// The calling thread's record, nullptr when no call is in progress.
+CallContext* currentCallContext();
 
 // Appends a host operation to the calling thread's record, if there is one.
 void trace(const char* name);

@@ -1,5 +1,5 @@
-// The stand-in host's libmex: the error call that plug-ins import and the
-// loader that opens a plug-in and calls it.
+// The stand-in host's libmex: the error and warning calls that plug-ins
+// import and the loader that opens a plug-in and calls it.
 //
 // A gateway's error travels as a C++ exception from mexErrMsgIdAndTxt, through
 // the plug-in's frames, to Plugin::call. Both ends lie in this library, so the
@@ -84,6 +84,17 @@ extern "C" void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
     throwGatewayError(id, message);
 }
 
+// A warning is recorded for the test that made the call; the call goes on.
+extern "C" void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    standin::detail::CallContext* context = standin::detail::currentCallContext();
+    if (context != nullptr) context->warnings.push_back({id, message});
+}
+
 namespace standin {
 
 bool Plugin::open(std::string& error) {
@@ -156,6 +167,7 @@ CallResult Plugin::call(int nlhs, const std::vector<const Array*>& args) const {
     result.hostCalls = std::move(context.hostCalls);
     result.memory = std::move(context.memory);
     result.invalidFrees = context.invalidFrees;
+    result.warnings = std::move(context.warnings);
     return result;
 }
 

@@ -3,11 +3,14 @@
 // resolve mxGetPr, mxCreateDoubleMatrix_700 and the rest against this shared
 // library at load time, as they would against MATLAB's own libmx.
 #include <atomic>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "standin.h"
@@ -21,13 +24,31 @@ struct mxArray_tag {
     bool sparse = false;
     bool backed = true;
     std::vector<size_t> dims;
-    std::vector<int> dims32;   // dims as the 32-bit array API reports them
+    std::vector<int> dims32;   // dims as the 32-bit array API reports them (see wideShapes)
     std::vector<double> real;  // storage of real double arrays only
 };
 
 namespace {
 
 std::atomic<size_t> g_liveArrays{0};
+
+// The 32-bit array API reports dimensions as int, which cannot hold one of
+// 2^31 or more (possible in an empty N-D array, e.g. 0 x 0 x 2^31). Such a
+// dimension is reported as INT_MAX, never as a wrapped or negative number,
+// and the array's full shape is kept here under the address of its reported
+// dimensions: a plug-in that creates an array of an argument's shape hands
+// that address back to mxCreateNumericArray (mxGetDimensions, then
+// mxCreateNumericArray), which then gives the new array the argument's shape
+// as it is, as Octave does. Only arrays with such a dimension are listed.
+// Never destroyed: arrays of static duration may outlive any static object.
+struct WideShapes {
+    std::mutex mutex;
+    std::unordered_map<const int*, std::vector<size_t>> shapes;
+};
+WideShapes& wideShapes() {
+    static WideShapes* const wide = new WideShapes;
+    return *wide;
+}
 
 thread_local standin::detail::CallContext* t_call = nullptr;
 standin::detail::RaiseFn g_raise = nullptr;
@@ -65,7 +86,16 @@ mxArray* newArray(ClassId id, std::vector<size_t> dims, bool complex, bool spars
     array->sparse = sparse;
     array->backed = backed;
     array->dims = std::move(dims);
-    for (size_t d : array->dims) array->dims32.push_back(static_cast<int>(d));
+    bool wide = false;
+    for (size_t d : array->dims) {
+        wide = wide || d > static_cast<size_t>(INT_MAX);
+        array->dims32.push_back(d > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(d));
+    }
+    if (wide) {
+        WideShapes& w = wideShapes();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.shapes[array->dims32.data()] = array->dims;
+    }
     if (id == ClassId::Double && !complex && !sparse && backed) {
         array->real.assign(product(array->dims), 0.0);
     }
@@ -75,6 +105,14 @@ mxArray* newArray(ClassId id, std::vector<size_t> dims, bool complex, bool spars
 
 void destroyArray(mxArray* array) {
     if (array == nullptr) return;
+    for (int d : array->dims32) {
+        if (d == INT_MAX) {  // perhaps listed: a dimension of 2^31 - 1 or more
+            WideShapes& w = wideShapes();
+            std::lock_guard<std::mutex> lock(w.mutex);
+            w.shapes.erase(array->dims32.data());
+            break;
+        }
+    }
     delete array;
     --g_liveArrays;
 }
@@ -183,7 +221,17 @@ mxArray* mxCreateNumericArray_700(int dimensions, const int* sizes, mxClassID cl
                        static_cast<int>(classId));
     }
     std::vector<size_t> dims;
-    for (int k = 0; k < dimensions; ++k) {
+    bool known = false;
+    {
+        WideShapes& w = wideShapes();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        const auto found = w.shapes.find(sizes);
+        if (found != w.shapes.end() && static_cast<size_t>(dimensions) == found->second.size()) {
+            dims = found->second;  // an argument's own reported dimensions: its shape as it is
+            known = true;
+        }
+    }
+    for (int k = 0; !known && k < dimensions; ++k) {
         if (sizes[k] < 0) {
             raiseHostError("standin:negativeDimension",
                            "mxCreateNumericArray was asked for size %d in dimension %d.",
@@ -292,6 +340,8 @@ CallContext* swapCallContext(CallContext* context) {
     t_call = context;
     return previous;
 }
+
+CallContext* currentCallContext() { return t_call; }
 
 void trace(const char* name) {
     if (t_call != nullptr) t_call->hostCalls.emplace_back(name);

@@ -1,9 +1,13 @@
 #include "gateway_test_support.h"
 
 #include <cstring>
-
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
+#include <system_error>
+
+#include "test_support.h"
 
 namespace mexkit_test {
 
@@ -12,6 +16,77 @@ const standin::Plugin& plugin(const std::string& module) {
     auto& slot = loaded[module];
     if (!slot) slot.reset(new standin::Plugin(standin::pluginPath(module)));
     return *slot;
+}
+
+FreshPlugin::FreshPlugin(const std::string& module) {
+    // A name no other test program running at the same time picks.
+    static const unsigned tag = std::random_device{}();
+    static int loads = 0;
+    const std::string original = standin::pluginPath(module);
+    const size_t dot = original.rfind('.');
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() /
+        ("mexkit_" + std::to_string(tag) + "_" + std::to_string(++loads) + "_" + module +
+         original.substr(dot));
+    std::filesystem::copy_file(original, copy, std::filesystem::copy_options::overwrite_existing);
+    path_ = copy.string();
+    plugin_.reset(new standin::Plugin(path_));
+}
+
+FreshPlugin::~FreshPlugin() {
+    plugin_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+namespace {
+
+std::vector<const standin::Array*> pointersTo(const std::vector<standin::Array>& arrays) {
+    std::vector<const standin::Array*> pointers;
+    for (const standin::Array& array : arrays) pointers.push_back(&array);
+    return pointers;
+}
+
+}  // namespace
+
+void expectInPlaceWarnedOncePerLoad(const std::string& module,
+                                    const std::function<std::vector<standin::Array>()>& makeArgs,
+                                    const std::vector<const standin::Array*>& rejected,
+                                    const std::vector<std::string>& mentions) {
+    const std::string id = module + ":inPlace";
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        FreshPlugin fresh(module);
+        auto refused = fresh->call(0, rejected);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(refused.warnings.empty()) << "a rejected call warned";
+        std::vector<standin::Array> valueArgs = makeArgs();
+        auto value = fresh->call(1, pointersTo(valueArgs));
+        EXPECT_TRUE(value.ok) << value.message;
+        EXPECT_TRUE(value.warnings.empty()) << "the value form warned";
+
+        std::vector<standin::Array> first = makeArgs();
+        std::vector<standin::Array> same = makeArgs();
+        auto warned = fresh->call(0, pointersTo(first));
+        ASSERT_TRUE(warned.ok) << warned.message;
+        ASSERT_EQ(warned.warnings.size(), 1u) << "the first in-place call of a load";
+        EXPECT_EQ(warned.warnings[0].id, id);
+        for (const std::string& text : mentions) {
+            EXPECT_NE(warned.warnings[0].message.find(text), std::string::npos)
+                << "no '" << text << "' in: " << warned.warnings[0].message;
+        }
+        ASSERT_TRUE(plugin(module).call(0, pointersTo(same)).ok);
+        for (size_t k = 0; k < first.size(); ++k) {
+            EXPECT_TRUE(sameBits(first[k].values(), same[k].values())) << "argument " << k + 1;
+        }
+
+        for (int again = 0; again < 2; ++again) {
+            std::vector<standin::Array> later = makeArgs();
+            auto quiet = fresh->call(0, pointersTo(later));
+            EXPECT_TRUE(quiet.ok) << quiet.message;
+            EXPECT_TRUE(quiet.warnings.empty()) << "an in-place call after the first warned";
+        }
+    }
 }
 
 std::vector<NamedArray> notRealDoubleArrays(const std::vector<size_t>& dims) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,37 @@ namespace mexkit_test {
 
 // The stand-in build of a module, loaded once per test program.
 const standin::Plugin& plugin(const std::string& module);
+
+// A load of a module's plug-in that shares nothing with plugin(module) or
+// with another fresh load: a copy of the file under a name of its own, so its
+// state starts as when the host first loads it. The copy is closed and
+// removed with this object.
+class FreshPlugin {
+public:
+    explicit FreshPlugin(const std::string& module);
+    ~FreshPlugin();
+    FreshPlugin(const FreshPlugin&) = delete;
+    FreshPlugin& operator=(const FreshPlugin&) = delete;
+    const standin::Plugin& operator*() const { return *plugin_; }
+    const standin::Plugin* operator->() const { return plugin_.get(); }
+
+private:
+    std::string path_;
+    std::unique_ptr<standin::Plugin> plugin_;
+};
+
+// The in-place warning of a module that writes into an argument, checked on
+// fresh loads of its plug-in. makeArgs gives a new set of valid arguments at
+// every call. A rejected call (rejected, no result) and the value form (one
+// result) raise no warning and leave it to come. The first in-place call (no
+// result) raises exactly one, "<module>:inPlace", whose message holds each
+// text of mentions, and leaves every argument with the bits the same call
+// leaves through plugin(module). Later in-place calls raise none; a new load
+// raises it again.
+void expectInPlaceWarnedOncePerLoad(const std::string& module,
+                                    const std::function<std::vector<standin::Array>()>& makeArgs,
+                                    const std::vector<const standin::Array*>& rejected,
+                                    const std::vector<std::string>& mentions);
 
 struct NamedArray {
     std::string name;

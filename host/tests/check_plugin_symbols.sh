@@ -7,7 +7,7 @@
 # ELF plug-ins (.mexa64) are read with nm. Windows plug-ins (.mexw64) are read
 # with pe_tables.py (beside this script), which reads the export and import
 # directories and names the DLL of each import: the mx* names
-# must come from libmx.dll, mexErrMsgIdAndTxt from libmex.dll, and nothing but
+# must come from libmx.dll, mexErrMsgIdAndTxt and mexWarnMsgIdAndTxt from libmex.dll, and nothing but
 # Windows' own DLLs besides (no MinGW runtime DLL, which a MATLAB user lacks).
 # Their code must hold no aligned 256-bit move (vmovaps/vmovapd/vmovdqa on a
 # ymm register), which faults on the 16-byte aligned Windows stack; that is
@@ -28,7 +28,7 @@ shift 2
 mx_names=" mxCreateDoubleMatrix_700 mxCreateNumericArray_700 mxFree mxGetClassName \
 mxGetDimensions_700 mxGetM mxGetN mxGetNumberOfDimensions_700 mxGetNumberOfElements mxGetPr \
 mxIsComplex mxIsDouble mxIsSparse mxMalloc "
-mex_names=" mexErrMsgIdAndTxt "
+mex_names=" mexErrMsgIdAndTxt mexWarnMsgIdAndTxt "
 # DLLs every Windows installation has (case-insensitive).
 system_dlls=" kernel32.dll msvcrt.dll user32.dll advapi32.dll ntdll.dll "
 failed=0

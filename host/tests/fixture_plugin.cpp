@@ -18,10 +18,14 @@ extern "C" MEXKIT_EXPORT void mexfilerequiredapiversion(uint32_t* release, uint3
 }
 #endif
 
+namespace {
+const mexkit::Argument kAction{0, "action", "action"};
+}
+
 MEXKIT_GATEWAY {
     mexkit::requireInputs("fixture", nrhs, 1, "fixture(action)");
-    mexkit::requireRealDouble("fixture", prhs[0], 1, "action");
-    mexkit::requireNonEmpty("fixture", prhs[0], 1, "action");
+    mexkit::requireRealDouble("fixture", prhs[0], kAction);
+    mexkit::requireNonEmpty("fixture", prhs[0], kAction);
     const double action = mxGetPr(prhs[0])[0];
     if (action == 1) {
         mxMalloc(16);

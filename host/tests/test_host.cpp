@@ -131,7 +131,7 @@ TEST(StandinHost, ArgumentChecksNameTheProblem) {
     EXPECT_EQ(bad.id, "fixture:notRealDouble");
     EXPECT_EQ(bad.message,
               "Argument 1 (action) must be a real, full double array, but it is a 2x3 single "
-              "array.");
+              "array. Convert it with double(action).");
     Array empty = Array::doubles(0, 3);
     EXPECT_EQ(p.call(0, {&empty}).id, "fixture:emptyArgument");
 }

@@ -179,4 +179,126 @@ TEST(NaNSign, PayloadsPropagateUnchanged) {
     }
 }
 
+// When two NaNs meet in one operation of a module, the NaN of the operand
+// written first in the module's formula is kept, sign and payload, on every
+// path: the processor keeps its first operand's NaN (x86-64 and arm64 alike)
+// and the modules pin that order where the compiler could swap it. The sizes
+// reach the vector paths. A quiet NaN with sign s and payload k.
+double nanOf(bool negative, uint64_t payload) {
+    return fromBits(kQuietNaN | payload | (negative ? kSign : 0));
+}
+
+TEST(NaNSign, TwoNaNsMeetingKeepTheLeftOperandsNaN) {
+    // normalizeColumns: the sum keeps the column's first NaN (s + A(i, j)),
+    // and each quotient A(i, j) / s keeps A(i, j)'s own NaN.
+    {
+        const int rows = 37;
+        const int cols = 9;
+        std::vector<double> a(rows * cols, 1.5);
+        std::vector<uint64_t> expected(rows * cols);
+        for (int j = 0; j < cols; ++j) {
+            const double first = nanOf(j % 2 == 0, 0x100 + j);
+            const double second = nanOf(j % 2 != 0, 0x200 + j);
+            a[j * rows + 3 + j] = first;
+            a[j * rows + 20 + j] = second;
+            for (int i = 0; i < rows; ++i) expected[j * rows + i] = bitsOf(first);
+            expected[j * rows + 20 + j] = bitsOf(second);
+        }
+        for (int nlhs = 0; nlhs <= 1; ++nlhs) {
+            Array arg = Array::doubles(rows, cols, a);
+            const std::vector<double> out =
+                callOne("normalizeColumns", nlhs, {&arg}, nlhs == 0 ? &arg : nullptr);
+            ASSERT_EQ(out.size(), a.size());
+            for (size_t k = 0; k < out.size(); ++k)
+                EXPECT_EQ(hex(bitsOf(out[k])), hex(expected[k])) << "normalizeColumns, element " << k;
+        }
+    }
+    // pairwiseWeights: v(r) - v(c) and v(r) / v(c) keep v(r)'s NaN, which
+    // myabs negates; W(r, c) * x and W(r, c) / x keep W's NaN where W holds
+    // one. Mode 3's log is left out on Windows: MinGW-w64's log makes its own.
+    {
+        const int N = 37;
+        std::vector<double> v(N);
+        for (int r = 0; r < N; ++r) v[r] = nanOf(r % 2 != 0, 0x300 + r);
+        std::vector<double> w(N * N, 1.5);
+        for (int k = 0; k < N * N; ++k) {
+            if (k % 7 == 0) w[k] = nanOf(k % 3 == 0, 0x4000 + k);
+        }
+        std::vector<int> modes = {1, 2, 4};
+#if !defined(_WIN32)
+        modes.push_back(3);
+#endif
+        for (int mode : modes) {
+            Array va = Array::column(v);
+            Array wa = Array::doubles(N, N, w);
+            Array ra = Array::doubles(N, N);
+            Array ma = Array::scalar(mode);
+            const std::vector<double> out =
+                callOne("pairwiseWeights", 0, {&va, &wa, &ra, &ma}, &ra);
+            ASSERT_EQ(out.size(), w.size());
+            for (int k = 0; k < N * N; ++k) {
+                const int r = k % N;
+                uint64_t want = bitsOf(w[k]);
+                if (!std::isnan(w[k])) want = bitsOf(v[r]) ^ (mode == 1 ? 0 : kSign);
+                EXPECT_EQ(hex(bitsOf(out[k])), hex(want)) << "mode " << mode << ", element " << k;
+            }
+        }
+    }
+    // spreadAccumulate: S(t) + share keeps the NaN that reached S(t) first:
+    // rows in order, each row's targets from left to right.
+    {
+        const int M = 40;
+        const int L = 5;
+        std::vector<double> v(M);
+        std::vector<double> table(M * 4);
+        std::vector<uint64_t> expected(L, 0);
+        std::vector<bool> reached(L, false);
+        for (int i = 0; i < M; ++i) {
+            v[i] = nanOf(i % 2 == 0, 0x500 + i);
+            const int targets[2] = {(3 * i + 1) % L, i % L};
+            table[i] = 0;
+            table[M + i] = 2;
+            table[2 * M + i] = targets[0];
+            table[3 * M + i] = targets[1];
+            for (int t : targets) {
+                if (!reached[t]) expected[t] = bitsOf(v[i]);
+                reached[t] = true;
+            }
+        }
+        Array va = Array::column(v);
+        Array ta = Array::doubles(M, 4, table);
+        Array la = Array::scalar(L);
+        const std::vector<double> out = callOne("spreadAccumulate", 1, {&va, &ta, &la}, nullptr);
+        ASSERT_EQ(out.size(), static_cast<size_t>(L));
+        for (int t = 0; t < L; ++t)
+            EXPECT_EQ(hex(bitsOf(out[t])), hex(expected[t])) << "spreadAccumulate, position " << t;
+    }
+    // pyramidReduce: in row 0 of a 12 x 12 array, columns 2 and 3 hold two
+    // NaNs (payloads that single precision keeps). Every sum that meets both
+    // has column 2's on its left: the first output of the row, u0..u3, and
+    // the next two, whose pair sums u2 + u3 and u0 + u5 start at column 2.
+    // The column pass then carries that NaN into rows 0 and 1 of output
+    // columns 0, 1 and 2; column 3's NaN appears nowhere.
+    {
+        const double left = fromBits(0xfff9000000000000ull);
+        const double right = fromBits(0x7ffa000000000000ull);
+        std::vector<double> a(12 * 12, 2.0);
+        a[2 * 12] = left;
+        a[3 * 12] = right;
+        Array arg = Array::doubles(12, 12, a);
+        const std::vector<double> out = callOne("pyramidReduce", 1, {&arg}, nullptr);
+        ASSERT_EQ(out.size(), 36u);
+        for (int c = 0; c < 6; ++c) {
+            for (int r = 0; r < 6; ++r) {
+                const double x = out[c * 6 + r];
+                if (r < 2 && c < 3) {
+                    EXPECT_EQ(hex(bitsOf(x)), hex(bitsOf(left))) << "row " << r << ", column " << c;
+                } else {
+                    EXPECT_FALSE(std::isnan(x)) << "row " << r << ", column " << c;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

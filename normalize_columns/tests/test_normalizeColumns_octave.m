@@ -78,9 +78,12 @@ mexkit_expect_count_errors('normalizeColumns', {[1 2; 3 2]}, 1);
 mexkit_expect_count_errors('normalizeColumns', {[-0 2; 3 -0]}, 1);
 
 % The value form: B holds exactly what the in-place call writes, in A's
-% shape (N-D and empty shapes kept), and A keeps every bit.
+% shape (N-D and empty shapes kept), and A keeps every bit. From 32768
+% elements on, Octave before 11 makes B with its own zeros (the last three
+% shapes).
 rand('seed', 11);
-for shape = {[1 1], [1 7], [7 1], [4 8], [17 13], [3 4 2], [2 1 3 2], [0 0], [0 5], [5 0], [3 0 2]}
+for shape = {[1 1], [1 7], [7 1], [4 8], [17 13], [3 4 2], [2 1 3 2], [0 0], [0 5], [5 0], ...
+             [3 0 2], [256 128], [256 130], [30 40 30]}
   A = (rand(shape{1}) - 0.5) .* 2 .^ round(20 * rand(shape{1}) - 10);
   hit = rand(shape{1}) < 0.1;
   A(hit) = specials(randi(numel(specials), nnz(hit), 1));
@@ -93,6 +96,28 @@ for shape = {[1 1], [1 7], [7 1], [4 8], [17 13], [3 4 2], [2 1 3 2], [0 0], [0 
   mexkit_assert_bits(A, kept);
   mexkit_assert_bits(B, X);
 end
+% A large result is new storage, shared with nothing: two results of the same
+% A are apart, and a function named zeros on the path is not what makes it.
+A = 1 + rand(300, 200);
+folder = tempname();
+mkdir(folder);
+fid = fopen(fullfile(folder, 'zeros.m'), 'w');
+fprintf(fid, 'function varargout = zeros(varargin)\n  error(''mexkit:test'', ''a user function named zeros was called'');\nend\n');
+fclose(fid);
+shadowing = warning('off', 'Octave:shadowed-function');
+addpath(folder);
+B = normalizeColumns(A);
+C = normalizeColumns(A);
+rmpath(folder);
+warning(shadowing);
+confirm_recursive_rmdir(false, 'local');
+rmdir(folder, 's');
+B(1) = 7;
+assert(C(1) != 7);
+X = A;
+X(1) = X(1);
+normalizeColumns(X);
+mexkit_assert_bits(C, X);
 % Of a slice or a copy that shares A's storage: A is kept.
 A = [1 2 4; 3 2 4];
 C = normalizeColumns(A(:, 2));
@@ -221,5 +246,12 @@ assert(isequal(Z, complex([1 2; 3 4], [1 1; 1 1])));
 A = [1 3; 3 1];
 normalizeColumns(A);
 mexkit_assert_bits(A, [0.25 0.75; 0.75 0.25]);
+
+% The in-place form warns once per load of the plug-in (the calls above have
+% used up this load's warning; clear loads it afresh), never for the value
+% form, and not at all once the user has turned the id off.
+mexkit_expect_in_place_warning('normalizeColumns', {[1 5 Inf; -1 -2 1; 0 0 -2]}, 1, ...
+  {'argument 1 (A)', 'every variable that shares that storage', ...
+   'B = normalizeColumns(A)', 'warning(''off'', ''normalizeColumns:inPlace'')'});
 
 disp('normalizeColumns Octave tests passed');

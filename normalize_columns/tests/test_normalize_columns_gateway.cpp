@@ -54,6 +54,20 @@ TEST(NormalizeColumnsGateway, WritesTheQuotientsIntoTheArgumentAndCreatesNoResul
     EXPECT_FALSE(called(r, "mxCreateNumericArray"));
 }
 
+TEST(NormalizeColumnsGateway, TheFirstInPlaceCallOfALoadWarnsOnce) {
+    const Array single = Array::ofClass(standin::ClassId::Single, {2, 2});
+    mexkit_test::expectInPlaceWarnedOncePerLoad(
+        "normalizeColumns",
+        [] {
+            std::vector<Array> args;
+            args.push_back(Array::doubles(3, 2, {1, -1, 0, 5, -2, 0}));
+            return args;
+        },
+        {&single},
+        {"argument 1 (A)", "every variable that shares that storage",
+         "B = normalizeColumns(A)", "warning('off', 'normalizeColumns:inPlace')"});
+}
+
 // One result asked for: B holds exactly what the in-place call writes, in
 // A's full shape, and A keeps every bit. Shapes cover vectors, the vector
 // widths, N-D arrays (kept N-D) and empty arrays.
@@ -126,6 +140,23 @@ TEST(NormalizeColumnsGateway, EmptyArraysAreAccepted) {
     }
 }
 
+// A dimension of 2^31 or more past the second (possible only when empty) is
+// carried as it is, as Octave gives it: the 32-bit array API's int
+// dimensions cannot hold it, but the new array gets the argument's shape.
+TEST(NormalizeColumnsGateway, EmptyArraysKeepDimensionsOf2To31AndMore) {
+    const size_t big = size_t(1) << 31;
+    for (const std::vector<size_t>& dims :
+         {std::vector<size_t>{0, 0, big}, {0, 0, big * 2}, {0, 0, big + 5, 2}, {0, 0, 1, big},
+          {0, 0, 3, big * 4}}) {
+        Array a = Array::doublesNd(dims);
+        auto r = plugin().call(1, {&a});
+        ASSERT_TRUE(r.ok) << r.id << ": " << r.message;
+        EXPECT_EQ(r.outputs[0].dims(), dims);
+        EXPECT_TRUE(plugin().call(0, {&a}).ok);
+        EXPECT_EQ(a.dims(), dims);
+    }
+}
+
 // normalizeColumns reads any N-D array, so a colour image needs converting
 // only, not reducing to one channel.
 TEST(NormalizeColumnsGateway, AnImageGetsTheConversionHint) {
@@ -134,6 +165,41 @@ TEST(NormalizeColumnsGateway, AnImageGetsTheConversionHint) {
     EXPECT_TRUE(rejectedBeforeWork(r, "normalizeColumns:notRealDouble"));
     EXPECT_NE(r.message.find("convert it with double(A)"), std::string::npos) << r.message;
     EXPECT_EQ(r.message.find("one channel"), std::string::npos) << r.message;
+}
+
+// Every class that holds numbers or truth values gets the conversion hint;
+// the image classes say so, and classes that do not convert get none.
+TEST(NormalizeColumnsGateway, EveryNumericOrLogicalClassGetsTheDoubleHint) {
+    using standin::ClassId;
+    const struct {
+        ClassId id;
+        bool complex;
+        const char* ending;
+    } cases[] = {
+        {ClassId::Int8, false, "a 2x3 int8 array. Convert it with double(A)."},
+        {ClassId::Int16, false, "a 2x3 int16 array. Convert it with double(A)."},
+        {ClassId::Int32, false, "a 2x3 int32 array. Convert it with double(A)."},
+        {ClassId::UInt32, false, "a 2x3 uint32 array. Convert it with double(A)."},
+        {ClassId::Int64, false, "a 2x3 int64 array. Convert it with double(A)."},
+        {ClassId::UInt64, false, "a 2x3 uint64 array. Convert it with double(A)."},
+        {ClassId::Single, false, "a 2x3 single array. Convert it with double(A)."},
+        {ClassId::Logical, false, "a 2x3 logical array. Convert it with double(A)."},
+        {ClassId::UInt8, false, "a 2x3 uint8 array. For an image, convert it with double(A)."},
+        {ClassId::UInt16, false, "a 2x3 uint16 array. For an image, convert it with double(A)."},
+        {ClassId::Char, false, "a 2x3 char array."},
+        {ClassId::Cell, false, "a 2x3 cell array."},
+        {ClassId::Double, true, "a 2x3 complex double array."},
+    };
+    for (const auto& c : cases) {
+        Array a = Array::ofClass(c.id, {2, 3}, c.complex);
+        const auto r = plugin().call(1, {&a});
+        EXPECT_TRUE(rejectedBeforeWork(r, "normalizeColumns:notRealDouble")) << c.ending;
+        const std::string ending = c.ending;
+        ASSERT_GE(r.message.size(), ending.size()) << r.message;
+        EXPECT_EQ(r.message.substr(r.message.size() - ending.size()), ending) << r.message;
+        EXPECT_EQ(r.message.rfind("Argument 1 (A) must be a real, full double array, but it is ", 0),
+                  0u) << r.message;
+    }
 }
 
 // Without the data pointer nothing can have been written.

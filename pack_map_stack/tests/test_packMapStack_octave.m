@@ -45,8 +45,9 @@ end
 mexkit_expect_error(@() packMapStack(s, [4; 2]), 'packMapStack:tableTooNarrow');
 % Two arguments, at most one result.
 mexkit_expect_count_errors('packMapStack', {s, [3 2]}, 1);
-% NaN and Inf are written as MATLAB prints them.
-for t = {{[4 3; NaN 2], 'is NaN;'}, {[4 3; 2 Inf], 'is Inf;'}, {[-Inf 3; 2 2], 'is -Inf;'}}
+% NaN and Inf are written as MATLAB prints them; counts agree with their nouns.
+for t = {{[4 3; NaN 2], 'is NaN;'}, {[4 3; 2 Inf], 'is Inf;'}, {[-Inf 3; 2 2], 'is -Inf;'}, ...
+         {4, 'has 1 row but 1 element;'}, {[4; 2], 'has 2 rows but 2 elements;'}}
   message = '';
   try
     packMapStack(s, t{1}{1});

@@ -99,6 +99,7 @@ TEST(PackMapStackGateway, BadInputIsRejectedBeforeAnythingIsCreated) {
     Array table = Array::doubles(2, 2, {4, 2, 3, 2});
     Array oneColumn = Array::doubles(2, 1, {4, 2});
     Array noColumns = Array::doubles(2, 0);
+    Array oneEntry = Array::doubles(1, 1, {4});
     Array negative = Array::doubles(2, 2, {4, 2, 3, -1});
     Array smallNegative = Array::doubles(2, 2, {4, -0.5, 3, 2});
     Array notANumber = Array::doubles(2, 2, {4, nan, 3, 2});
@@ -126,8 +127,12 @@ TEST(PackMapStackGateway, BadInputIsRejectedBeforeAnythingIsCreated) {
     } cases[] = {
         {"no argument", {}, "packMapStack:notEnoughInputs", "", false},
         {"one argument", {&stack}, "packMapStack:notEnoughInputs", "", false},
-        {"one column", {&stack, &oneColumn}, "packMapStack:tableTooNarrow", "", false},
-        {"no columns", {&stack, &noColumns}, "packMapStack:tableTooNarrow", "", false},
+        {"one column", {&stack, &oneColumn}, "packMapStack:tableTooNarrow",
+         "Argument 2 (sizes) has 2 rows but 2 elements;", false},
+        {"no columns", {&stack, &noColumns}, "packMapStack:tableTooNarrow",
+         "has 2 rows but 0 elements;", false},
+        {"one entry", {&stack, &oneEntry}, "packMapStack:tableTooNarrow",
+         "has 1 row but 1 element;", false},
         {"negative", {&stack, &negative}, "packMapStack:badTable", "(2, 2)", true},
         {"-0.5", {&stack, &smallNegative}, "packMapStack:badTable", "(2, 1)", true},
         {"NaN", {&stack, &notANumber}, "packMapStack:badTable", "(2, 1) is NaN;", true},

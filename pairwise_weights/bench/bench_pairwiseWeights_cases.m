@@ -6,8 +6,8 @@ function cases = bench_pairwiseWeights_cases()
 %   would write instead, with the operand order of each mode (v(r) on the
 %   left of the difference and of the quotient). Then the value form
 %   R = pairwiseWeights(v, W, R0, mode), which only reads R0, in modes 1 and
-%   3, against a user's own copy followed by the in-place call: R = R0 + 0,
-%   then pairwiseWeights(v, W, R, mode), both timed.
+%   3, against a user's own copy followed by the in-place call: R = R0;
+%   R(1) = R(1), then pairwiseWeights(v, W, R, mode), both timed.
   state = rand('state');
   rand('state', 7);
   N = 3000;
@@ -27,7 +27,7 @@ function cases = bench_pairwiseWeights_cases()
   end
   R0 = zeros(N);
   for mode = [1 3]
-    cases{end + 1} = struct('name', sprintf('R = pairwiseWeights mode %d vs R0 + 0; in place', ...
+    cases{end + 1} = struct('name', sprintf('R = pairwiseWeights mode %d vs R = R0; R(1) = R(1); in place', ...
                                             mode), ...
                             'prepare', @() struct('v', v, 'W', W, 'R', R0), ...
                             'module', @(in) valueForm(in, mode), ...
@@ -40,7 +40,8 @@ function R = valueForm(in, mode)
 end
 
 function R = copyThenInPlace(in, mode)
-  R = in.R + 0;                                   % the user's own copy
+  R = in.R;
+  R(1) = R(1);                                    % the user's own copy, every bit kept
   pairwiseWeights(in.v, in.W, R, mode);
 end
 

@@ -99,6 +99,7 @@ cases = {
   'v as R0', randn(6), W6, []
   'no rows: R0 kept', zeros(0, 1), [], [1 -0; NaN 4]
   'row vector v: N = 1', [2 3], 5, [-1 -2]
+  'large (host zeros), R0 N-D with a tail', 0.5 + rand(182, 1), randn(182), randn(3, 11045)
 };
 for c = 1:size(cases, 1)
   for mode = {1, 2, 3, 4, 4.9, 0, 5, -1, 0.5, NaN, Inf, -Inf, 2^32 + 1}
@@ -178,5 +179,12 @@ mexkit_expect_error(@() pairwiseWeights(zeros(46341, 0), W3, R, 1), 'pairwiseWei
 mexkit_assert_bits(R, magic(3));
 pairwiseWeights([1; 2; 3], W3, R, 1);
 mexkit_assert_bits(R, repmat([1; 2; 3], 1, 3));
+
+% The in-place form warns once per load of the plug-in (the calls above have
+% used up this load's warning; clear loads it afresh), never for the value
+% form, and not at all once the user has turned the id off.
+mexkit_expect_in_place_warning('pairwiseWeights', {[2; 3], [1 5; 7 11], -ones(1, 6), 3}, 3, ...
+  {'argument 3 (R)', 'every variable that shares that storage', ...
+   'R = pairwiseWeights(v, W, R0, mode)', 'warning(''off'', ''pairwiseWeights:inPlace'')'});
 
 disp('pairwiseWeights Octave tests passed');

@@ -65,6 +65,26 @@ TEST(PairwiseWeightsGateway, WritesTheCallersArrayInPlaceAndNothingElse) {
 // R = pairwiseWeights(v, W, R0, mode): R is what the in-place call leaves
 // in a private copy of R0, in R0's full shape (tail past N*N included, all of
 // it for a mode that writes nothing), and no argument changes.
+TEST(PairwiseWeightsGateway, TheFirstInPlaceCallOfALoadWarnsOnce) {
+    const Array v = Array::column({2, 3});
+    const Array W = Array::doubles(2, 2, {1, 5, 7, 11});
+    const Array tooShort = Array::doubles(1, 3);
+    const Array mode = Array::scalar(3);
+    mexkit_test::expectInPlaceWarnedOncePerLoad(
+        "pairwiseWeights",
+        [] {
+            std::vector<Array> args;
+            args.push_back(Array::column({2, 3}));
+            args.push_back(Array::doubles(2, 2, {1, 5, 7, 11}));
+            args.push_back(Array::doubles(1, 6, {-1, -1, -1, -1, -1, -1}));
+            args.push_back(Array::scalar(3));
+            return args;
+        },
+        {&v, &W, &tooShort, &mode},
+        {"argument 3 (R)", "every variable that shares that storage",
+         "R = pairwiseWeights(v, W, R0, mode)", "warning('off', 'pairwiseWeights:inPlace')"});
+}
+
 TEST(PairwiseWeightsGateway, ValueFormReturnsWhatTheInPlaceCallLeaves) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -203,6 +223,22 @@ TEST(PairwiseWeightsGateway, ShapesOfTheArguments) {
 // An array passed twice: in place, R is written while W or v are still read
 // from it; the value form reads v and W as passed, so its R is what separate
 // arrays give, and nothing changes. Modes 0 and 5 write nothing.
+// N = 0: the result is R0 as it is, even with a dimension of 2^31 or more
+// that the 32-bit array API's int dimensions cannot hold.
+TEST(PairwiseWeightsGateway, AnEmptyR0KeepsDimensionsOf2To31AndMore) {
+    const size_t big = size_t(1) << 31;
+    Array v = Array::doubles(0, 1);
+    Array W = Array::doubles(0, 0);
+    Array mode = Array::scalar(1);
+    for (const std::vector<size_t>& dims :
+         {std::vector<size_t>{0, 0, big}, {0, 0, big * 2}, {1, 0, 3, big}}) {
+        Array R0 = Array::doublesNd(dims);
+        auto r = plugin().call(1, {&v, &W, &R0, &mode});
+        ASSERT_TRUE(r.ok) << r.id << ": " << r.message;
+        EXPECT_EQ(r.outputs[0].dims(), dims);
+    }
+}
+
 TEST(PairwiseWeightsGateway, ArgumentsPassedTwice) {
     const int32_t N = 6;
     const std::vector<double> v = mexkit_test::mixedDoubles(N, 21);

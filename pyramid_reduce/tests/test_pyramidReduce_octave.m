@@ -53,6 +53,17 @@ assert(! isempty(strfind(message, 'double(A)')), message);
 assert(! isempty(strfind(message, 'A(:, :, 1)')), message);
 assert(! isempty(strfind(message, 'grey image')), message);
 mexkit_assert_bits(pyramidReduce(double(rgb(:, :, 1))), pyramidReduce(double(rgb)(:, :, 1)));
+% Every numeric or logical class that is not double gets the hint to convert.
+for c = {int8(1), uint16(1), int32(1), uint64(1), single(1), true}
+  message = '';
+  try
+    pyramidReduce(repmat(c{1}, 12, 12));
+  catch err
+    message = err.message;
+  end
+  assert(! isempty(strfind(message, 'convert it with double(A).')) ...
+         || ! isempty(strfind(message, 'Convert it with double(A).')), message);
+end
 % No result asked for: B goes to ans.
 pyramidReduce(ones(3));
 mexkit_assert_bits(ans, ones(3));

@@ -21,7 +21,6 @@ release the GIL: threads calling them run in parallel.
 """
 import builtins
 import numbers
-import re
 
 import numpy as np
 
@@ -39,6 +38,9 @@ class Error(ValueError):
         super().__init__(message)
         self.identifier = identifier
 
+    def __reduce__(self):  # pickled whole, e.g. back from a process pool or a Dask worker
+        return builtins.type(self), (self.identifier, str(self))
+
 
 class TypeError(builtins.TypeError):  # noqa: A001 - mexkit.TypeError by design
     """An argument of the wrong type (``moduleName:notRealDouble``), with a
@@ -48,26 +50,23 @@ class TypeError(builtins.TypeError):  # noqa: A001 - mexkit.TypeError by design
         super().__init__(message)
         self.identifier = identifier
 
+    def __reduce__(self):  # pickled whole, e.g. back from a process pool or a Dask worker
+        return builtins.type(self), (self.identifier, str(self))
+
 
 _INDEX = {name: i for i, name in enumerate(_core.modules)}
-_ARGUMENT = re.compile(r"^Argument (\d+)")
 
 
 def _hint(name, value):
-    """How to turn a value of the wrong type into what the modules take."""
-    if isinstance(value, np.ndarray):
-        if value.dtype.kind == "c":
-            return ("%s has the NumPy dtype %s; pass its real part (numpy.real(%s)) if that is "
-                    "what is meant." % (name, value.dtype, name))
-        return ("%s has the NumPy dtype %s; convert it with numpy.asarray(%s, dtype=numpy.float64)."
-                % (name, value.dtype, name))
+    """How to turn a value that is not a NumPy array into what the modules
+    take (the gateways themselves give the hint for an array of another dtype)."""
     if hasattr(value, "toarray"):
         return "%s is a sparse matrix; pass %s.toarray()." % (name, name)
-    return ("%s is a %s, not a NumPy array; convert it with numpy.asarray(%s, dtype=numpy.float64)."
+    return ("%s is a %s, not a NumPy array; convert it with np.asarray(%s, dtype=np.float64)."
             % (name, builtins.type(value).__name__, name))
 
 
-def _argument(module, position, name, value):
+def _argument(module, name, value):
     """value as the array the gateway receives: arrays as they are, Python and
     NumPy scalars as 0-d arrays (1 x 1); anything else is a TypeError here."""
     if isinstance(value, np.ndarray):
@@ -79,13 +78,14 @@ def _argument(module, position, name, value):
     if isinstance(value, bool):
         return np.asarray(value)  # logical: the gateway rejects it
     raise TypeError("%s:notRealDouble" % module,
-                    "Argument %d (%s) must be a real float64 NumPy array, but it is a %s. %s"
-                    % (position, name, builtins.type(value).__name__, _hint(name, value)))
+                    "Argument '%s' must be a real float64 NumPy array, but it is a %s. %s"
+                    % (name, builtins.type(value).__name__, _hint(name, value)))
 
 
 def _call(module, nlhs, names, values):
-    """The gateway of module on values (named names, for messages)."""
-    args = tuple(_argument(module, i + 1, names[i], v) for i, v in enumerate(values))
+    """The gateway of module on values (named names, the Python parameter
+    names, for messages; the gateways name them the same way)."""
+    args = tuple(_argument(module, name, v) for name, v in zip(names, values))
     try:
         return _core.call(_INDEX[module], nlhs, args)
     except _core.GatewayError as e:
@@ -93,10 +93,6 @@ def _call(module, nlhs, names, values):
     if identifier == "mexkit:outOfMemory":
         raise MemoryError(message)
     if identifier.endswith(":notRealDouble"):
-        match = _ARGUMENT.match(message)
-        if match and int(match.group(1)) <= len(args):
-            position = int(match.group(1)) - 1
-            message += " " + _hint(names[position], values[position])
         raise TypeError(identifier, message)
     raise Error(identifier, message)
 
@@ -160,7 +156,7 @@ def pyramid_reduce(a):
     float64, complex), pyramidReduce:notMatrix (more than two dimensions),
     pyramidReduce:tooLarge (2**31 or more elements).
     """
-    return _call("pyramidReduce", 1, ("A",), (a,))[0]
+    return _call("pyramidReduce", 1, ("a",), (a,))[0]
 
 
 def pack_map_stack(stack, sizes):
@@ -211,7 +207,7 @@ def local_maxima_stats(a, t):
     localMaximaStats:emptyArgument (t empty), localMaximaStats:notMatrix (a
     has more than two dimensions), localMaximaStats:tooLarge.
     """
-    results = _call("localMaximaStats", 3, ("A", "t"), (a, t))
+    results = _call("localMaximaStats", 3, ("a", "t"), (a, t))
     return tuple(float(r[0, 0]) for r in results)
 
 
@@ -239,7 +235,7 @@ def normalize_columns(a, out=None):
     Errors (identifier): normalizeColumns:notRealDouble (mexkit.TypeError),
     normalizeColumns:tooLarge, normalizeColumns:badOut (out not usable).
     """
-    names, values = ("A",), (a,)
+    names, values = ("a",), (a,)
     if out is None:
         return _value_form("normalizeColumns", names, values)
     return _in_place("normalizeColumns", names, values, 0, out)
@@ -275,7 +271,7 @@ def pairwise_weights(v, w, r0, mode, out=None):
     too small), pairwiseWeights:emptyArgument (empty mode when N > 0),
     pairwiseWeights:badOut (out not usable).
     """
-    names, values = ("v", "W", "R", "mode"), (v, w, r0, mode)
+    names, values = ("v", "w", "r0", "mode"), (v, w, r0, mode)
     if out is None:
         return _value_form("pairwiseWeights", names, values)
     return _in_place("pairwiseWeights", names, values, 2, out)
@@ -308,7 +304,7 @@ def spread_accumulate(v, t, length):
     targets, or v lacks a counted row's value), spreadAccumulate:tooLarge,
     spreadAccumulate:badPosition (a target outside 0 .. L-1).
     """
-    return _call("spreadAccumulate", 1, ("v", "T", "L"), (v, t, length))[0]
+    return _call("spreadAccumulate", 1, ("v", "t", "length"), (v, t, length))[0]
 
 
 _MEMORY_ORDER = """

@@ -38,30 +38,36 @@ constexpr size_t kModuleCount = sizeof kModules / sizeof kModules[0];
 
 PyObject* g_gatewayError = nullptr;
 
-// The class name a MATLAB array of the same element type has; the gateways
-// name it in their messages.
+// The NumPy name of the element type (float64, complex128, int32, bool, ...),
+// which the gateways, compiled with their messages in Python's terms, print
+// where MATLAB's class name would be; isDouble and complex as mxIsDouble and
+// mxIsComplex answer (complex128 is double, like MATLAB's complex double).
 const char* className(const py::dtype& dtype, bool& isDouble, bool& complex) {
     const char kind = dtype.kind();
-    const auto size = dtype.itemsize();
+    const auto bits = 8 * dtype.itemsize();
     isDouble = false;
     complex = false;
     switch (kind) {
         case 'f':
-            if (size == 8) isDouble = true;
-            return size == 8 ? "double" : size == 4 ? "single" : "half";
+            isDouble = bits == 64;
+            return bits == 16 ? "float16" : bits == 32 ? "float32" : bits == 64 ? "float64"
+                 : bits == 96 ? "float96" : bits == 128 ? "float128" : "float";
         case 'c':
             complex = true;
-            isDouble = size == 16;
-            return size == 16 ? "double" : "single";
+            isDouble = bits == 128;
+            return bits == 64 ? "complex64" : bits == 128 ? "complex128"
+                 : bits == 192 ? "complex192" : bits == 256 ? "complex256" : "complex";
         case 'i':
-            return size == 1 ? "int8" : size == 2 ? "int16" : size == 4 ? "int32" : "int64";
+            return bits == 8 ? "int8" : bits == 16 ? "int16" : bits == 32 ? "int32" : "int64";
         case 'u':
-            return size == 1 ? "uint8" : size == 2 ? "uint16" : size == 4 ? "uint32" : "uint64";
-        case 'b': return "logical";
-        case 'U':
-        case 'S': return "char";
-        case 'O': return "cell";
-        case 'V': return "struct";
+            return bits == 8 ? "uint8" : bits == 16 ? "uint16" : bits == 32 ? "uint32" : "uint64";
+        case 'b': return "bool";
+        case 'U': return "str";
+        case 'S': return "bytes";
+        case 'O': return "object";
+        case 'M': return "datetime64";
+        case 'm': return "timedelta64";
+        case 'V': return "void";
         default: return "unknown";
     }
 }

@@ -160,6 +160,10 @@ void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
     raise(id, message.data());
 }
 
+// The in-place warning of the MATLAB and Octave prompt has no place here: the
+// package writes in place only for out=, which the caller asked for by name.
+void mexWarnMsgIdAndTxt(const char* /*id*/, const char* /*format*/, ...) {}
+
 }  // extern "C"
 
 namespace mexkit_python {

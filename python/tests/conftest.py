@@ -2,11 +2,17 @@
 and bit-for-bit comparison."""
 import os
 import struct
+import sys
 
 import numpy as np
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "cases.bin")
+# The examples (python/examples) are imported by the tests, and by the Dask
+# test's worker processes, which start with this process's sys.path.
+EXAMPLES = os.path.join(ROOT, "python", "examples")
+if EXAMPLES not in sys.path:
+    sys.path.insert(0, EXAMPLES)
 
 
 def read_matrices(path):

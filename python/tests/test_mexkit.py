@@ -10,6 +10,7 @@ import pytest
 import mexkit
 from mexkit import _core
 from conftest import FIXTURES, assert_same_bits, bits, read_matrices
+import dask_pictures
 
 
 def _load_cases():
@@ -148,40 +149,12 @@ def _worked_example_results(tmp_path):
     return inputs, read_matrices(tmp_path / "standin_results.bin")
 
 
-def _chain(picture, weights, threshold):
-    """The worked example's chain (example/worked_example_pipeline.m)."""
-    levels = [picture]
-    for _ in range(4):
-        levels.append(mexkit.pyramid_reduce(levels[-1]))
-    r0, c0 = picture.shape
-    stack = np.zeros((r0, c0, 5), order="F")
-    table = np.zeros((5, 2), order="F")
-    for k, level in enumerate(levels):
-        stack[:level.shape[0], :level.shape[1], k] = level
-        table[k] = level.shape
-    packed = mexkit.pack_map_stack(stack, table)
-    stats = np.array([mexkit.local_maxima_stats(level, threshold) for level in levels], order="F")
-    v = levels[-1].ravel(order="F")
-    n = v.size
-    transition = mexkit.normalize_columns(
-        mexkit.pairwise_weights(v, weights, np.zeros((n, n), order="F"), 4))
-    targets = np.zeros((n, 5), order="F")
-    for i in range(n):
-        column = transition[:, i].copy()
-        targets[i, :2] = (i, 3)
-        for k in range(3):
-            j = int(np.argmax(column))  # the first of equal maxima, as max does
-            targets[i, 2 + k] = j
-            column[j] = -np.inf
-    votes = mexkit.spread_accumulate(v, targets, n)
-    return ([("level%d" % k, levels[k]) for k in range(1, 5)]
-            + [("packed", packed), ("stats", stats), ("transition", transition),
-               ("votes", votes)])
-
-
 def test_worked_example_chain_matches_the_standin_host(tmp_path):
     inputs, expected = _worked_example_results(tmp_path)
-    got = _chain(inputs["picture"], inputs["weights"], inputs["threshold"][0, 0])
+    # The chain of the Dask example (python/examples/dask_pictures.py), the
+    # same as example/worked_example_pipeline.m.
+    got = list(dask_pictures.chain(inputs["picture"], inputs["weights"],
+                                   inputs["threshold"][0, 0]).items())
     assert [name for name, _ in got] == [name for name, _ in expected]
     for (name, e), (_, g) in zip(expected, got):
         assert_same_bits(e, g, name)
@@ -265,7 +238,7 @@ def test_errors_carry_the_gateway_identifier(call, identifier, kind):
     message = str(raised.value)
     assert len(message) > 20 and "\n" not in message
     if kind is mexkit.TypeError and "out" not in message:
-        assert "numpy." in message  # the hint to convert
+        assert "np." in message  # the hint to convert
     assert [bits(a) for a in arguments] == before, "an argument changed"
 
 

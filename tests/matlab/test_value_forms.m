@@ -87,3 +87,38 @@ assertBits([m m2 n2 m3 n3 s3], [2 2 1 2 1 2], 'localMaximaStats with one to thre
 x = [1 3; 3 1];
 normalizeColumns(x);
 assertBits(x, [0.25 0.75; 0.75 0.25], 'normalizeColumns in place');
+
+%% the first in-place call of a load warns moduleName:inPlace once; warning off silences it
+cases = {'normalizeColumns', {[1 5; -1 -2]}, 1, 'argument 1 (A)', 'B = normalizeColumns(A)'; ...
+         'pairwiseWeights', {[2; 3], [1 5; 7 11], zeros(2), 3}, 3, 'argument 3 (R)', ...
+         'R = pairwiseWeights(v, W, R0, mode)'};
+for k = 1:size(cases, 1)
+  name = cases{k, 1};
+  id = [name ':inPlace'];
+  state = warning('query', id);
+  warning('on', id);
+  clear(name);                        % a fresh load of the plug-in
+  lastwarn('');
+  args = cases{k, 2};
+  expected = feval(name, args{:});
+  [~, got] = lastwarn();
+  assert(isempty(got), [name ': the value form warned']);
+  feval(name, args{:});
+  [msg, got] = lastwarn();
+  assert(strcmp(got, id), sprintf('%s: the first in-place call raised "%s"', name, got));
+  for text = {cases{k, 4}, cases{k, 5}, 'every variable that shares that storage', ...
+              ['warning(''off'', ''' id ''')']}
+    assert(~isempty(strfind(msg, text{1})), sprintf('%s: no "%s" in: %s', name, text{1}, msg));
+  end
+  assertBits(args{cases{k, 3}}, expected, [name ' in place, warned']);
+  lastwarn('');
+  feval(name, args{:});
+  [~, got] = lastwarn();
+  assert(isempty(got), [name ': the second in-place call warned']);
+  warning('off', id);
+  clear(name);
+  feval(name, args{:});
+  [~, got] = lastwarn();
+  assert(isempty(got), [name ': warned with the id turned off']);
+  warning(state.state, id);
+end
