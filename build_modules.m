@@ -55,7 +55,8 @@ function [ok, compiler] = build_modules(outdir, host, names)
   if ~ischar(host) || ~any(strcmp(host, {'Octave', 'MATLAB'}))
     error('build_modules:badHost', 'HOST must be ''Octave'' or ''MATLAB''.');
   end
-  modules = readModules(fullfile(root, 'modules.txt'));
+  [moduleNames, moduleFolders] = mexkit.moduleList(fullfile(root, 'modules.txt'));
+  modules = [moduleNames; moduleFolders]';
   if nargin >= 3 && ~isempty(names)
     if ischar(names)
       names = {names};
@@ -99,10 +100,13 @@ function [ok, compiler] = build_modules(outdir, host, names)
   for k = 1:size(modules, 1)
     name = modules{k, 1};
     dir_ = fullfile(root, modules{k, 2});
+    % Every .cpp directly in the folder; the one *_gateway.cpp is the gateway.
     files = dir(fullfile(dir_, '*.cpp'));
     sources = cellfun(@(f) fullfile(dir_, f), {files.name}, 'UniformOutput', false);
-    if isempty(sources)
-      fprintf('  %-18s failed: no sources in %s\n', name, dir_);
+    gateways = sum(~cellfun(@isempty, regexp({files.name}, '_gateway\.cpp$', 'once')));
+    if gateways ~= 1 || numel(sources) < 2
+      fprintf('  %-18s failed: expected one *_gateway.cpp and the computation''s .cpp files in %s, found %d gateways among %d files\n', ...
+              name, dir_, gateways, numel(sources));
       continue;
     end
     sources = [sources, shared];
@@ -130,17 +134,6 @@ function [ok, compiler] = build_modules(outdir, host, names)
   if nargout > 0
     ok = all(built);
   end
-end
-
-function modules = readModules(file)
-% The lines of modules.txt, 'functionName folder' each (lines starting with
-% # are notes), as a two-column cell array.
-  text = fileread(file);
-  lines = regexp(text, '^[ \t]*([A-Za-z]\w*)[ \t]+(\w+)[ \t\r]*$', 'tokens', 'lineanchors');
-  if isempty(lines)
-    error('build_modules:noModules', '%s lists no module (lines ''functionName folder'').', file);
-  end
-  modules = reshape([lines{:}], 2, [])';
 end
 
 function flags = exactFlags(file, key)

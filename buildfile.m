@@ -1,6 +1,6 @@
 function plan = buildfile
 %BUILDFILE  The tasks of MATLAB's build tool for mexkit (R2022b and later).
-%   buildtool mex      compiles the six modules into toolbox/ (build_modules)
+%   buildtool mex      compiles the modules into toolbox/ (build_modules)
 %   buildtool test     runs tests/matlab against toolbox/ (after mex) and
 %                      writes JUnit XML to test-results/matlab/results.xml
 %   buildtool package  writes dist/mexkit-<version>.mltbx from toolbox/
@@ -14,7 +14,7 @@ function plan = buildfile
 end
 
 function mexTask(~)
-% Compile the six modules into toolbox/. The compiler is chosen in this
+% Compile the modules of modules.txt into toolbox/. The compiler is chosen in this
 % session, the one that builds: the one mex is set up with, or, when the
 % environment variable MEXKIT_MEX_COMPILER names one (e.g. mingw), the
 % installed C++ configuration of that name (build_modules). The compiler mex
@@ -35,10 +35,11 @@ function testTask(~)
 % the job's step summary.
   root = fileparts(mfilename('fullpath'));
   folder = fullfile(root, 'tests', 'matlab');
-  addpath(fullfile(root, 'toolbox'), folder, fullfile(root, 'example'), fullfile(root, 'tests'));
+  addpath(fullfile(root, 'toolbox'), folder, fullfile(root, 'example'), ...
+          fullfile(root, 'host', 'testing', 'matlab'));
   % The modules' loop references and case lists (<folder>/ref<Name>.m, ...),
   % after the plug-ins.
-  [~, folders] = module_list();
+  [~, folders] = mexkit.moduleList();
   for k = 1:numel(folders)
     addpath(fullfile(root, folders{k}), '-end');
   end
@@ -98,9 +99,9 @@ function packageTask(~)
   opts.ToolboxName = 'mexkit';
   opts.ToolboxVersion = number;
   opts.Summary = 'Fast, exact numeric modules: pyramid reduction, local maxima, weights.';
-  opts.Description = ['Six MEX modules in C++17: pyramidReduce, packMapStack, ' ...
-                      'localMaximaStats, normalizeColumns, pairwiseWeights and ' ...
-                      'spreadAccumulate, exact to the bit.'];
+  names = mexkit.moduleList();
+  opts.Description = sprintf('%d MEX modules in C++17: %s and %s, exact to the bit.', ...
+                             numel(names), strjoin(names(1:end - 1), ', '), names{end});
   opts.MinimumMatlabRelease = 'R2022b';
   % Only the platform the plug-ins in toolbox/ were built for: computer('arch')
   % is win64, glnxa64, maci64 (Intel) or maca64 (Apple silicon, which has a

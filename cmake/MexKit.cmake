@@ -11,26 +11,16 @@ set(MEXKIT_MATLAB_DIR ${CMAKE_BINARY_DIR}/matlab)
 
 # mexkit_read_modules(<names-var> <folders-var>)
 # The modules listed in modules.txt at the root, the only list of them: two
-# lists of the same length, the function names and their folders.
+# lists of the same length, the function names and their folders. A
+# malformed file stops configure with the reader's message.
+include(${CMAKE_CURRENT_LIST_DIR}/ModuleList.cmake)
 function(mexkit_read_modules names_var dirs_var)
   get_property(root GLOBAL PROPERTY MEXKIT_ROOT)
   set(file ${root}/modules.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
-  file(STRINGS ${file} lines)
-  set(names)
-  set(dirs)
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^[ \t]*(#|$)")
-      continue()
-    endif()
-    if(NOT line MATCHES "^[ \t]*([A-Za-z][A-Za-z0-9_]*)[ \t]+([A-Za-z0-9_]+)[ \t]*$")
-      message(FATAL_ERROR "modules.txt: '${line}' is not 'functionName folder'")
-    endif()
-    list(APPEND names ${CMAKE_MATCH_1})
-    list(APPEND dirs ${CMAKE_MATCH_2})
-  endforeach()
-  if(NOT names)
-    message(FATAL_ERROR "modules.txt (${file}) lists no module")
+  mexkit_parse_modules(${file} names dirs error)
+  if(error)
+    message(FATAL_ERROR "${error}")
   endif()
   set(${names_var} ${names} PARENT_SCOPE)
   set(${dirs_var} ${dirs} PARENT_SCOPE)
@@ -233,18 +223,44 @@ if(MEXKIT_HAVE_MATLAB)
   install(FILES ${MEXKIT_ROOT}/Contents.m DESTINATION ${MEXKIT_INSTALL_DIR}/matlab)
 endif()
 
-# mexkit_add_module(NAME pyramidReduce
-#                   CORE  computation sources (host-free)
-#                   GATEWAY gateway source
-#                   HELP  help file)
+# mexkit_add_module(NAME pyramidReduce)
+# The module of the calling folder. Its sources follow the one rule that
+# build_modules.m, the Octave package's Makefile and python/mexkit_build.py
+# follow too: every .cpp file directly in the folder is the module's; the
+# one named *_gateway.cpp is the gateway, the others are the host-free
+# computation. The help file is <NAME>.m in the folder.
 # Creates:
 #   <NAME>_core     static library of the computation (tests link it)
 #   <NAME>_standin  plug-in for the stand-in host: standin/<NAME>.mexa64
 #   <NAME>_octave   Octave MEX file octave/<NAME>.mex, when Octave is found
 #   <NAME>_matlab   MATLAB MEX file matlab/<NAME>.<mexext>, when MATLAB is found
 function(mexkit_add_module)
-  cmake_parse_arguments(M "" "NAME;GATEWAY;HELP" "CORE" ${ARGN})
+  cmake_parse_arguments(M "" "NAME" "" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${dir} ${dir}/*.cpp)
+  list(SORT sources)
+  set(M_GATEWAY)
+  set(M_CORE)
+  foreach(f IN LISTS sources)
+    if(f MATCHES "_gateway[.]cpp$")
+      list(APPEND M_GATEWAY ${f})
+    else()
+      list(APPEND M_CORE ${f})
+    endif()
+  endforeach()
+  list(LENGTH M_GATEWAY gateways)
+  if(NOT gateways EQUAL 1)
+    message(FATAL_ERROR "module ${M_NAME}: expected one *_gateway.cpp in ${dir}, found "
+            "${gateways} (${M_GATEWAY})")
+  endif()
+  if(NOT M_CORE)
+    message(FATAL_ERROR "module ${M_NAME}: no computation source in ${dir} (every .cpp there "
+            "but the *_gateway.cpp is the computation)")
+  endif()
+  set(M_HELP ${M_NAME}.m)
+  if(NOT EXISTS ${dir}/${M_HELP})
+    message(FATAL_ERROR "module ${M_NAME}: no help file ${dir}/${M_HELP}")
+  endif()
 
   add_library(${M_NAME}_core STATIC ${M_CORE})
   target_include_directories(${M_NAME}_core PUBLIC ${dir})
@@ -331,17 +347,28 @@ function(mexkit_add_gtest)
                        DISCOVERY_TIMEOUT 120 PROPERTIES LABELS standin)
 endfunction()
 
-# The octave-cli options of every Octave run: no user start-up files, no
-# window system, and no history file (without --no-history Octave 7 ends every
-# --eval run with an "error:" line when it cannot save its history).
-set(MEXKIT_OCTAVE_FLAGS --no-gui --norc --quiet --no-window-system --no-history)
+# The octave-cli options of every Octave run, from the one place they are
+# written: mexkit_octave_flags in scripts/lib.sh.
+if(MEXKIT_HAVE_OCTAVE)
+  execute_process(COMMAND bash -c "source \"$1\" && mexkit_octave_flags" bash
+                          ${MEXKIT_ROOT}/scripts/lib.sh
+                  OUTPUT_VARIABLE _flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _failed)
+  if(_failed OR NOT _flags)
+    message(FATAL_ERROR "cannot read the octave-cli options from scripts/lib.sh "
+            "(mexkit_octave_flags; it needs bash)")
+  endif()
+  separate_arguments(MEXKIT_OCTAVE_FLAGS UNIX_COMMAND "${_flags}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MEXKIT_ROOT}/scripts/lib.sh)
+endif()
 # A run that prints a line starting "error:" fails, whatever its exit status.
 set(MEXKIT_OCTAVE_FAIL_REGEX "(^|\n)error:")
 
 # mexkit_add_octave_test(NAME name SCRIPT file.m [ENVIRONMENT VAR=value ...])
 # Runs a test script in a fresh octave-cli with the built Octave plug-ins, the
-# Octave test helpers, the script's folder and the calling folder (a module's
-# folder, with its loop reference ref<Name>.m) on the path, in that order (the folders reach
+# test helpers (host/testing/octave, and host/testing/matlab, the bit
+# comparison the MATLAB suite shares), the script's folder, the calling folder (a module's
+# folder, with its loop reference ref<Name>.m) and the root (+mexkit, the
+# reader of modules.txt) on the path, in that order (the folders reach
 # Octave through the environment, MEXKIT_OCTAVE_PATH). A crash of Octave, a
 # non-zero exit or a line starting "error:" fails the test.
 function(mexkit_add_octave_test)
@@ -358,7 +385,7 @@ function(mexkit_add_octave_test)
            COMMAND ${MEXKIT_OCTAVE_CLI} ${MEXKIT_OCTAVE_FLAGS}
                    --eval "addpath(getenv('MEXKIT_OCTAVE_PATH')); ${script_name}")
   set(environment
-      "MEXKIT_OCTAVE_PATH=${MEXKIT_OCTAVE_DIR}:${MEXKIT_ROOT}/host/testing/octave:${script_dir}:${CMAKE_CURRENT_SOURCE_DIR}"
+      "MEXKIT_OCTAVE_PATH=${MEXKIT_OCTAVE_DIR}:${MEXKIT_ROOT}/host/testing/octave:${MEXKIT_ROOT}/host/testing/matlab:${script_dir}:${CMAKE_CURRENT_SOURCE_DIR}:${MEXKIT_ROOT}"
       ${T_ENVIRONMENT})
   set_tests_properties(${T_NAME} PROPERTIES LABELS octave
       FAIL_REGULAR_EXPRESSION "${MEXKIT_OCTAVE_FAIL_REGEX}"

@@ -3,7 +3,9 @@
 // row after row. Portable and AVX2 kernels side by side.
 #include "local_maxima_private.h"
 
-namespace local_maxima_fast {
+namespace mexkit::local_maxima_stats {
+
+namespace fast {
 
 namespace {
 
@@ -213,8 +215,8 @@ MEXKIT_TARGET_AVX2 void listBandAvx2(const ListBand& band) {
 
 // Runs one band through the lists and adds it to *sum and *count. Returns
 // false, with *sum and *count untouched, when a list filled up.
-MEXKIT_NOINLINE bool addListBand(const double* data, double threshold, int32_t columns,
-                                 int32_t rows, int32_t r0, int32_t bandRows, int32_t listValues,
+MEXKIT_NOINLINE bool addListBand(const double* data, double threshold, int32_t rows,
+                                 int32_t columns, int32_t r0, int32_t bandRows, int32_t listValues,
                                  mexkit::Path path, double* sum, int32_t* count) {
     double lists[kTuning.listValues];
     int32_t counts[Tuning::kMaxListRows];
@@ -244,4 +246,6 @@ MEXKIT_NOINLINE bool addListBand(const double* data, double threshold, int32_t c
     return true;
 }
 
-}  // namespace local_maxima_fast
+}  // namespace fast
+
+}  // namespace mexkit::local_maxima_stats

@@ -3,7 +3,9 @@
 // row by row. Portable and AVX2 kernels side by side.
 #include "local_maxima_private.h"
 
-namespace local_maxima_fast {
+namespace mexkit::local_maxima_stats {
+
+namespace fast {
 
 namespace {
 
@@ -118,8 +120,8 @@ void addBand(const Band& band, double* sum, int32_t* count) {
 
 // Rows r0 .. r0+rowCount-1 through the mask path, bands as large as the
 // mask buffer allows.
-MEXKIT_NOINLINE void addMaskRows(const double* data, double threshold, int32_t columns,
-                                 int32_t rows, int32_t r0, int32_t rowCount, int32_t maxBandRows,
+MEXKIT_NOINLINE void addMaskRows(const double* data, double threshold, int32_t rows,
+                                 int32_t columns, int32_t r0, int32_t rowCount, int32_t maxBandRows,
                                  int32_t maskWords, mexkit::Path path, double* sum,
                                  int32_t* count) {
     const int32_t interiorColumns = columns - 2;
@@ -156,4 +158,6 @@ MEXKIT_NOINLINE void addMaskRows(const double* data, double threshold, int32_t c
     }
 }
 
-}  // namespace local_maxima_fast
+}  // namespace fast
+
+}  // namespace mexkit::local_maxima_stats

@@ -3,28 +3,30 @@
 // local_maxima_lists.cpp, local_maxima_mask.cpp), and the tables of paths.
 #include "local_maxima_private.h"
 
-double getVal(const double* data, int32_t column, int32_t row, int32_t columns, int32_t rows) {
+namespace mexkit::local_maxima_stats {
+
+double getVal(const double* data, int32_t row, int32_t column, int32_t rows, int32_t columns) {
     (void)columns;
     // Formed in pointer-sized arithmetic: the same position as 32-bit
     // arithmetic for every array that has fewer than 2^31 elements.
     return data[static_cast<ptrdiff_t>(column) * rows + row];
 }
 
-namespace local_maxima_reference {
+namespace reference {
 
-void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
-                    int32_t columns, int32_t rows) {
+void getLocalMaxima(const double* data, int32_t rows, int32_t columns, double threshold,
+                    int32_t* count, double* sum) {
     *sum = 0.0;
     *count = 0;
     if (rows < 3) return;
     for (int32_t i = 1; i < rows - 1; ++i) {
         if (columns < 3) continue;
         for (int32_t j = 1; j < columns - 1; ++j) {
-            const double v = getVal(data, j, i, columns, rows);
-            if (v >= threshold && v >= getVal(data, j - 1, i, columns, rows) &&
-                v >= getVal(data, j + 1, i, columns, rows) &&
-                v >= getVal(data, j, i + 1, columns, rows) &&
-                v >= getVal(data, j, i - 1, columns, rows)) {
+            const double v = getVal(data, i, j, rows, columns);
+            if (v >= threshold && v >= getVal(data, i, j - 1, rows, columns) &&
+                v >= getVal(data, i, j + 1, rows, columns) &&
+                v >= getVal(data, i + 1, j, rows, columns) &&
+                v >= getVal(data, i - 1, j, rows, columns)) {
                 *sum += v;
                 *count += 1;
             }
@@ -32,9 +34,40 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
     }
 }
 
-}  // namespace local_maxima_reference
+}  // namespace reference
 
-namespace local_maxima_fast {
+// The fast evaluation order. The interior is taken in bands of whole rows,
+// and each band is read down its columns (unit stride), so that the order of
+// the sum has to be restored afterwards. Three ways of doing so:
+//
+// - Sparse bands, tried first: a pass down the columns of a band of up to
+//   Tuning::kMaxSparseRows rows lists every maximum (its value and its row
+//   within the band) in column order, in one buffer on the stack shared by
+//   the whole band (sparseValues maxima); a counting sort by row then gives the
+//   row order. The height of each band follows the density of the maxima
+//   met so far, so few maxima (a picture) make tall bands and the pass costs
+//   about what reading the array costs. A band that would overflow stops
+//   early and is taken again lower; where the maxima are too dense for
+//   sparse bands to pay, the rows go to the two paths below a stretch at a
+//   time, and the density of each stretch decides whether sparse bands
+//   come back.
+// - Lists: a pass down the columns appends every maximum to a list for its
+//   row, in column order; a second pass adds the lists row after row. The
+//   lists live in a fixed buffer on the stack (listValues doubles), which
+//   bounds the band height: the height leaves room for 9/40 of each row as
+//   maxima, and the band's rows then split the whole buffer between them.
+//   A band whose maxima do not fit is taken again by the mask path.
+// - Mask: a pass down the columns records which elements are maxima in a bit
+//   mask on the stack (one 64-bit word per band row and 64 columns); a second
+//   pass fetches the maxima again row by row. Bands are as tall as the mask
+//   buffer allows; an array too wide for one row of mask is taken one row at
+//   a time in chunks of columns. Used for arrays too wide for bands of four
+//   rows of lists, and for bands whose lists overflow.
+//
+// Each path's buffer lives in the frame of the function that uses it, one at
+// a time, 128 KiB at most. Every way, the sum sees the maxima in the same
+// order as the reference loop, so every path gives the same bits.
+namespace fast {
 
 namespace {
 
@@ -43,12 +76,12 @@ namespace {
 // path, and so do the rows of the next few bands with it: dense maxima, a
 // plateau at or above the threshold, tend to come in regions), or the mask
 // path alone when listRows is below four.
-void addDenseRows(const double* data, double threshold, int32_t columns, int32_t rows,
+void addDenseRows(const double* data, double threshold, int32_t rows, int32_t columns,
                   int32_t r0, int32_t rowCount, int32_t listRows, int32_t maxBandRows,
                   int32_t maskWords, int32_t listValues, mexkit::Path path, double* sum,
                   int32_t* count) {
     if (listRows < 4) {
-        addMaskRows(data, threshold, columns, rows, r0, rowCount, maxBandRows, maskWords, path,
+        addMaskRows(data, threshold, rows, columns, r0, rowCount, maxBandRows, maskWords, path,
                     sum, count);
         return;
     }
@@ -57,14 +90,14 @@ void addDenseRows(const double* data, double threshold, int32_t columns, int32_t
     for (int32_t r = r0; r < rEnd;) {
         const int32_t rowsLeft = rEnd - r;
         const int32_t bandRows = rowsLeft < listRows ? rowsLeft : listRows;
-        if (addListBand(data, threshold, columns, rows, r, bandRows, listValues, path, sum,
+        if (addListBand(data, threshold, rows, columns, r, bandRows, listValues, path, sum,
                         count)) {
             r += bandRows;
             continue;
         }
         const int32_t maskRows = (1 + kMaskBandsAfterOverflow) * listRows;
         const int32_t maskCount = rowsLeft < maskRows ? rowsLeft : maskRows;
-        addMaskRows(data, threshold, columns, rows, r, maskCount, maxBandRows, maskWords, path,
+        addMaskRows(data, threshold, rows, columns, r, maskCount, maxBandRows, maskWords, path,
                     sum, count);
         r += maskCount;
     }
@@ -93,8 +126,8 @@ inline bool sparseBandTaken(int32_t sparseRows, int32_t rowsLeft) {
 }
 
 // The fast order with the kernels of path (Portable or Avx2).
-void scan(const double* data, double threshold, int32_t* count, double* sum, int32_t columns,
-          int32_t rows, mexkit::Path path, const Tuning& tuning) {
+void scan(const double* data, int32_t rows, int32_t columns, double threshold, int32_t* count,
+          double* sum, mexkit::Path path, const Tuning& tuning) {
     *sum = 0.0;
     *count = 0;
     if (rows < 3 || columns < 3) return;
@@ -137,7 +170,7 @@ void scan(const double* data, double threshold, int32_t* count, double* sum, int
             const int32_t bandRows = rowsLeft < sparseRows ? rowsLeft : sparseRows;
             int32_t found = 0, scanned = 0;
             const bool complete =
-                addSparseBand(data, threshold, columns, rows, r0, bandRows, sparseValues, path,
+                addSparseBand(data, threshold, rows, columns, r0, bandRows, sparseValues, path,
                               sum, count, &found, &scanned);
             // At least one column, so that a band that stopped at once
             // still yields a density.
@@ -155,7 +188,7 @@ void scan(const double* data, double threshold, int32_t* count, double* sum, int
         const int32_t denseRows =
             rowsLeft < Tuning::kDenseStretchRows ? rowsLeft : Tuning::kDenseStretchRows;
         const int32_t before = *count;
-        addDenseRows(data, threshold, columns, rows, r0, denseRows, listRows, maxBandRows,
+        addDenseRows(data, threshold, rows, columns, r0, denseRows, listRows, maxBandRows,
                      maskWords, listValues, path, sum, count);
         sparseRows = sparseRowsFor(*count - before, static_cast<int64_t>(denseRows) *
                                                         interiorColumns,
@@ -164,22 +197,22 @@ void scan(const double* data, double threshold, int32_t* count, double* sum, int
     }
 }
 
-void scanPortable(const double* data, double threshold, int32_t* count, double* sum,
-                  int32_t columns, int32_t rows, const Tuning& tuning) {
-    scan(data, threshold, count, sum, columns, rows, mexkit::Path::Portable, tuning);
+void scanPortable(const double* data, int32_t rows, int32_t columns, double threshold,
+                  int32_t* count, double* sum, const Tuning& tuning) {
+    scan(data, rows, columns, threshold, count, sum, mexkit::Path::Portable, tuning);
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
-void scanAvx2(const double* data, double threshold, int32_t* count, double* sum, int32_t columns,
-              int32_t rows, const Tuning& tuning) {
-    scan(data, threshold, count, sum, columns, rows, mexkit::Path::Avx2, tuning);
+void scanAvx2(const double* data, int32_t rows, int32_t columns, double threshold, int32_t* count,
+              double* sum, const Tuning& tuning) {
+    scan(data, rows, columns, threshold, count, sum, mexkit::Path::Avx2, tuning);
 }
 #endif
 
 // The reference takes no tuning.
-void referenceTuned(const double* data, double threshold, int32_t* count, double* sum,
-                    int32_t columns, int32_t rows, const Tuning&) {
-    local_maxima_reference::getLocalMaxima(data, threshold, count, sum, columns, rows);
+void referenceTuned(const double* data, int32_t rows, int32_t columns, double threshold,
+                    int32_t* count, double* sum, const Tuning&) {
+    reference::getLocalMaxima(data, rows, columns, threshold, count, sum);
 }
 
 }  // namespace
@@ -187,30 +220,30 @@ void referenceTuned(const double* data, double threshold, int32_t* count, double
 extern const mexkit::PathTable<TunedScanFn> getLocalMaximaTunedPaths = {
     {referenceTuned, scanPortable, MEXKIT_AVX2_ENTRY(scanAvx2)}};
 
-}  // namespace local_maxima_fast
+}  // namespace fast
 
 namespace {
 
-void fastPortable(const double* data, double threshold, int32_t* count, double* sum,
-                  int32_t columns, int32_t rows) {
-    local_maxima_fast::scanPortable(data, threshold, count, sum, columns, rows,
-                                    local_maxima_fast::kTuning);
+void fastPortable(const double* data, int32_t rows, int32_t columns, double threshold,
+                  int32_t* count, double* sum) {
+    fast::scanPortable(data, rows, columns, threshold, count, sum, fast::kTuning);
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
-void fastAvx2(const double* data, double threshold, int32_t* count, double* sum,
-              int32_t columns, int32_t rows) {
-    local_maxima_fast::scanAvx2(data, threshold, count, sum, columns, rows,
-                                local_maxima_fast::kTuning);
+void fastAvx2(const double* data, int32_t rows, int32_t columns, double threshold, int32_t* count,
+              double* sum) {
+    fast::scanAvx2(data, rows, columns, threshold, count, sum, fast::kTuning);
 }
 #endif
 
 }  // namespace
 
 extern const mexkit::PathTable<ScanFn> getLocalMaximaPaths = {
-    {local_maxima_reference::getLocalMaxima, fastPortable, MEXKIT_AVX2_ENTRY(fastAvx2)}};
+    {reference::getLocalMaxima, fastPortable, MEXKIT_AVX2_ENTRY(fastAvx2)}};
 
-void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
-                    int32_t columns, int32_t rows) {
-    getLocalMaximaPaths.bestFunction()(data, threshold, count, sum, columns, rows);
+void getLocalMaxima(const double* data, int32_t rows, int32_t columns, double threshold,
+                    int32_t* count, double* sum) {
+    getLocalMaximaPaths.bestFunction()(data, rows, columns, threshold, count, sum);
 }
+
+}  // namespace mexkit::local_maxima_stats

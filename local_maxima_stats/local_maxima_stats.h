@@ -14,56 +14,30 @@
 
 #include "paths.h"
 
+namespace mexkit::local_maxima_stats {
+
 // The element at column * rows + row. The number of columns is not read.
-double getVal(const double* data, int32_t column, int32_t row, int32_t columns, int32_t rows);
+double getVal(const double* data, int32_t row, int32_t column, int32_t rows, int32_t columns);
 
 // Sets *sum to +0.0 and *count to 0, then scans the interior of the
 // rows x columns array and leaves the totals there. Arrays with fewer than
 // three rows or columns have no interior and are not read. Takes the fastest
 // path this processor offers (or the reference loop when MEXKIT_REFERENCE is
 // set); every path gives the same bits.
-void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
-                    int32_t columns, int32_t rows);
+void getLocalMaxima(const double* data, int32_t rows, int32_t columns, double threshold,
+                    int32_t* count, double* sum);
 
 // The literal loop that defines the results: rows outer, columns inner, each
 // element fetched through getVal.
-namespace local_maxima_reference {
-void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
-                    int32_t columns, int32_t rows);
-}  // namespace local_maxima_reference
+namespace reference {
+void getLocalMaxima(const double* data, int32_t rows, int32_t columns, double threshold,
+                    int32_t* count, double* sum);
+}  // namespace reference
 
-// The fast evaluation order. The interior is taken in bands of whole rows,
-// and each band is read down its columns (unit stride), so that the order of
-// the sum has to be restored afterwards. Three ways of doing so:
-//
-// - Sparse bands, tried first: a pass down the columns of a band of up to
-//   Tuning::kMaxSparseRows rows lists every maximum (its value and its row
-//   within the band) in column order, in one buffer on the stack shared by
-//   the whole band (sparseValues maxima); a counting sort by row then gives the
-//   row order. The height of each band follows the density of the maxima
-//   met so far, so few maxima (a picture) make tall bands and the pass costs
-//   about what reading the array costs. A band that would overflow stops
-//   early and is taken again lower; where the maxima are too dense for
-//   sparse bands to pay, the rows go to the two paths below a stretch at a
-//   time, and the density of each stretch decides whether sparse bands
-//   come back.
-// - Lists: a pass down the columns appends every maximum to a list for its
-//   row, in column order; a second pass adds the lists row after row. The
-//   lists live in a fixed buffer on the stack (listValues doubles), which
-//   bounds the band height: the height leaves room for 9/40 of each row as
-//   maxima, and the band's rows then split the whole buffer between them.
-//   A band whose maxima do not fit is taken again by the mask path.
-// - Mask: a pass down the columns records which elements are maxima in a bit
-//   mask on the stack (one 64-bit word per band row and 64 columns); a second
-//   pass fetches the maxima again row by row. Bands are as tall as the mask
-//   buffer allows; an array too wide for one row of mask is taken one row at
-//   a time in chunks of columns. Used for arrays too wide for bands of four
-//   rows of lists, and for bands whose lists overflow.
-//
-// Each path's buffer lives in the frame of the function that uses it, one at
-// a time, 128 KiB at most. Every way, the sum sees the maxima in the same
-// order as the reference loop, so every path gives the same bits.
-namespace local_maxima_fast {
+// The fast order and its tuning. The order the fast paths take the interior
+// in (bands of rows, read down their columns, the sum's order restored) is
+// described where it is planned, in local_maxima_stats.cpp.
+namespace fast {
 
 // The tuning of the fast order, in one place. The four members are the sizes
 // a call may lower (tests use small values to reach band, chunk and list
@@ -109,16 +83,18 @@ constexpr Tuning kTuning{};
 
 // Every path with a given tuning: the reference (which ignores it), the fast
 // order with portable kernels and with AVX2 kernels.
-using TunedScanFn = void (*)(const double* data, double threshold, int32_t* count, double* sum,
-                             int32_t columns, int32_t rows, const Tuning& tuning);
+using TunedScanFn = void (*)(const double* data, int32_t rows, int32_t columns, double threshold,
+                             int32_t* count, double* sum, const Tuning& tuning);
 extern const mexkit::PathTable<TunedScanFn> getLocalMaximaTunedPaths;
 
-}  // namespace local_maxima_fast
+}  // namespace fast
 
 // Every path of getLocalMaxima: the reference, and the fast order (with
-// local_maxima_fast::kTuning) with portable and with AVX2 kernels.
-using ScanFn = void (*)(const double* data, double threshold, int32_t* count, double* sum,
-                        int32_t columns, int32_t rows);
+// fast::kTuning) with portable and with AVX2 kernels.
+using ScanFn = void (*)(const double* data, int32_t rows, int32_t columns, double threshold,
+                        int32_t* count, double* sum);
 extern const mexkit::PathTable<ScanFn> getLocalMaximaPaths;
+
+}  // namespace mexkit::local_maxima_stats
 
 #endif

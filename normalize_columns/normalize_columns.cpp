@@ -9,12 +9,14 @@
 #include <immintrin.h>
 #endif
 
+namespace mexkit::normalize_columns {
+
 // The sum's additions are written s + x with the running sum s first, through
 // mexkit::addInOrder on every path, so that a NaN result has the same bits on
 // all of them.
 using mexkit::addInOrder;
 
-namespace normalize_reference {
+namespace reference {
 
 void normalizeByColumnSum(const double* a, double* b, int32_t rows, int32_t columns) {
     if (columns <= 0 || rows <= 0) return;
@@ -32,7 +34,7 @@ void normalizeByColumnSum(double* a, int32_t rows, int32_t columns) {
     normalizeByColumnSum(a, a, rows, columns);
 }
 
-}  // namespace normalize_reference
+}  // namespace reference
 
 namespace {
 
@@ -145,14 +147,14 @@ MEXKIT_TARGET_AVX2 inline void normalizeGroupAvx2(const double* a, double* b, pt
 
 }  // namespace
 
-namespace normalize_fast {
+namespace fast {
 
 int32_t groupColumns(int32_t rows) {
     const size_t columnBytes = static_cast<size_t>(rows > 0 ? rows : 0) * sizeof(double);
     return 8 * columnBytes <= kGroupBytes ? 8 : 4;
 }
 
-}  // namespace normalize_fast
+}  // namespace fast
 
 namespace {
 
@@ -160,7 +162,7 @@ void normalizePortable(const double* a, double* b, int32_t rows, int32_t columns
     if (columns <= 0 || rows <= 0) return;
     const ptrdiff_t m = rows;
     int32_t j = 0;
-    if (normalize_fast::groupColumns(rows) == 8) {
+    if (fast::groupColumns(rows) == 8) {
         for (; j <= columns - 8; j += 8) normalizeGroupPortable<8>(a + j * m, b + j * m, m);
     }
     for (; j <= columns - 4; j += 4) normalizeGroupPortable<4>(a + j * m, b + j * m, m);
@@ -173,7 +175,7 @@ MEXKIT_TARGET_AVX2 void normalizeAvx2(const double* a, double* b, int32_t rows,
     if (columns <= 0 || rows <= 0) return;
     const ptrdiff_t m = rows;
     int32_t j = 0;
-    if (normalize_fast::groupColumns(rows) == 8) {
+    if (fast::groupColumns(rows) == 8) {
         for (; j <= columns - 8; j += 8) normalizeGroupAvx2<2>(a + j * m, b + j * m, m);
     }
     for (; j <= columns - 4; j += 4) normalizeGroupAvx2<1>(a + j * m, b + j * m, m);
@@ -187,7 +189,7 @@ MEXKIT_TARGET_AVX2 void normalizeAvx2(const double* a, double* b, int32_t rows,
 }  // namespace
 
 extern const mexkit::PathTable<NormalizeFn> normalizeByColumnSumPaths = {
-    {normalize_reference::normalizeByColumnSum, normalizePortable,
+    {reference::normalizeByColumnSum, normalizePortable,
      MEXKIT_AVX2_ENTRY(normalizeAvx2)}};
 
 void normalizeByColumnSum(const double* a, double* b, int32_t rows, int32_t columns) {
@@ -197,3 +199,5 @@ void normalizeByColumnSum(const double* a, double* b, int32_t rows, int32_t colu
 void normalizeByColumnSum(double* a, int32_t rows, int32_t columns) {
     normalizeByColumnSumPaths.bestFunction()(a, a, rows, columns);
 }
+
+}  // namespace mexkit::normalize_columns

@@ -13,6 +13,8 @@
 
 #include "paths.h"
 
+namespace mexkit::normalize_columns {
+
 // Normalises the rows x columns array a in place. Nothing is read or written
 // when rows <= 0 or columns <= 0. Takes the fastest path this processor
 // offers; every path gives the bits of the reference loop below.
@@ -25,10 +27,10 @@ void normalizeByColumnSum(const double* a, double* b, int32_t rows, int32_t colu
 
 // The literal loop that defines the results: one column at a time, its sum,
 // then its divisions.
-namespace normalize_reference {
+namespace reference {
 void normalizeByColumnSum(const double* a, double* b, int32_t rows, int32_t columns);
 void normalizeByColumnSum(double* a, int32_t rows, int32_t columns);
-}  // namespace normalize_reference
+}  // namespace reference
 
 // Every path of the computation, in the out-of-place form (the in-place form
 // is a == b). The fast paths sum several columns side by side as
@@ -38,10 +40,12 @@ void normalizeByColumnSum(double* a, int32_t rows, int32_t columns);
 using NormalizeFn = void (*)(const double* a, double* b, int32_t rows, int32_t columns);
 extern const mexkit::PathTable<NormalizeFn> normalizeByColumnSumPaths;
 
-namespace normalize_fast {
+namespace fast {
 // Number of columns summed side by side for columns of this many rows: as
 // many as keep the group's data in cache, at least 4.
 int32_t groupColumns(int32_t rows);
-}  // namespace normalize_fast
+}  // namespace fast
+
+}  // namespace mexkit::normalize_columns
 
 #endif

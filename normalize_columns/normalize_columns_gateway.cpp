@@ -20,6 +20,8 @@
 #include "normalize_columns.h"
 #include "trunc.h"
 
+using namespace mexkit::normalize_columns;
+
 namespace {
 const char* const kModule = "normalizeColumns";
 const mexkit::Argument kA{0, "A", "a"};

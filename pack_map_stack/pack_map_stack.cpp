@@ -5,6 +5,8 @@
 
 #include "trunc.h"
 
+namespace mexkit::pack_map_stack {
+
 using mexkit::truncToInt32;
 
 int32_t packedLength(const double* table, int32_t K) {
@@ -49,7 +51,7 @@ void forEachRun(const double* stack, const double* table, int32_t K, double* pac
 
 }  // namespace
 
-namespace pack_reference {
+namespace reference {
 
 void packMaps(const double* stack, const double* table, int32_t K, double* packed) {
     forEachRun(stack, table, K, packed, [](double* out, const double* in, size_t count) {
@@ -57,7 +59,7 @@ void packMaps(const double* stack, const double* table, int32_t K, double* packe
     });
 }
 
-}  // namespace pack_reference
+}  // namespace reference
 
 namespace {
 
@@ -84,8 +86,10 @@ void packMapsPortable(const double* stack, const double* table, int32_t K, doubl
 }  // namespace
 
 extern const mexkit::PathTable<PackFn> packMapsPaths = {
-    {pack_reference::packMaps, packMapsPortable, nullptr}};
+    {reference::packMaps, packMapsPortable, nullptr}};
 
 void packMaps(const double* stack, const double* table, int32_t K, double* packed) {
     packMapsPaths.bestFunction()(stack, table, K, packed);
 }
+
+}  // namespace mexkit::pack_map_stack

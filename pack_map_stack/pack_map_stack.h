@@ -16,6 +16,8 @@
 
 #include "paths.h"
 
+namespace mexkit::pack_map_stack {
+
 // Length of the packed vector: the sum over the K rows of the truncated
 // product entry (k, 0) * entry (k, 1), each product formed in double from the
 // stored values, the truncated products added as 32-bit integers (wrapping,
@@ -39,9 +41,9 @@ int32_t packedLength(const double* table, int32_t K);
 void packMaps(const double* stack, const double* table, int32_t K, double* packed);
 
 // The literal form: one memcpy per column run.
-namespace pack_reference {
+namespace reference {
 void packMaps(const double* stack, const double* table, int32_t K, double* packed);
-}  // namespace pack_reference
+}  // namespace reference
 
 // Every path of packMaps. Portable: runs that follow each other in the stack
 // as well (every column of a map as tall as the first, and such maps back to
@@ -49,5 +51,7 @@ void packMaps(const double* stack, const double* table, int32_t K, double* packe
 // vector code.
 using PackFn = void (*)(const double* stack, const double* table, int32_t K, double* packed);
 extern const mexkit::PathTable<PackFn> packMapsPaths;
+
+}  // namespace mexkit::pack_map_stack
 
 #endif

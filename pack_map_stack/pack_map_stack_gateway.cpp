@@ -18,6 +18,8 @@
 #include "pack_map_stack.h"
 #include "trunc.h"
 
+using namespace mexkit::pack_map_stack;
+
 namespace {
 
 const char* const kModule = "packMapStack";

@@ -12,7 +12,7 @@
 #ifndef MEXKIT_PAIRWISE_LOG_TABLE_H
 #define MEXKIT_PAIRWISE_LOG_TABLE_H
 
-namespace mexkit_log_table {
+namespace mexkit::pairwise_weights::log_table {
 
 constexpr int kTableBits = 7;
 constexpr int kIntervals = 1 << kTableBits;
@@ -187,6 +187,6 @@ alignas(16) constexpr Entry kTable[kIntervals] = {
     {0x1.756cadbd6130cp-1, 0x1.432eee32fe000p-2},
 };
 
-}  // namespace mexkit_log_table
+}  // namespace mexkit::pairwise_weights::log_table
 
 #endif

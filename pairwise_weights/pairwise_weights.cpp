@@ -14,6 +14,8 @@
 #include "vector_log.h"
 #include "vector_log_avx2.h"
 
+namespace mexkit::pairwise_weights {
+
 namespace {
 
 // Hides a value from the optimiser. Compilers treat the sign of a NaN as
@@ -36,7 +38,7 @@ double myabs(double x) { return opaque((0.0 <= x) ? x : -x); }
 // path: where both are NaNs the product is the base weight's NaN, quieted.
 using mexkit::mulInOrder;
 
-namespace pairwise_reference {
+namespace reference {
 
 void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode) {
@@ -62,7 +64,7 @@ void computePairwiseWeights(const double* v, const double* W, double* R, int32_t
     }
 }
 
-}  // namespace pairwise_reference
+}  // namespace reference
 
 namespace {
 
@@ -239,8 +241,8 @@ MEXKIT_TARGET_AVX2_FMA void vectorLogColumn(const double* v, const double* w, do
     for (; r + 8 <= n; r += 8) {
         const __m256d q0 = _mm256_div_pd(_mm256_loadu_pd(v + r), vc);
         const __m256d q1 = _mm256_div_pd(_mm256_loadu_pd(v + r + 4), vc);
-        const __m256d l0 = mexkit_vector_log::vectorLog4(q0);
-        const __m256d l1 = mexkit_vector_log::vectorLog4(q1);
+        const __m256d l0 = vector_log::vectorLog4(q0);
+        const __m256d l1 = vector_log::vectorLog4(q1);
         const __m256d x0 = mulInOrder(_mm256_loadu_pd(w + r), myabs4(l0));
         const __m256d x1 = mulInOrder(_mm256_loadu_pd(w + r + 4), myabs4(l1));
         put4<Stream>(out + r, x0);
@@ -249,7 +251,7 @@ MEXKIT_TARGET_AVX2_FMA void vectorLogColumn(const double* v, const double* w, do
     for (; r + 4 <= n; r += 4) {
         const __m256d q = _mm256_div_pd(_mm256_loadu_pd(v + r), vc);
         const __m256d x = mulInOrder(_mm256_loadu_pd(w + r),
-                                     myabs4(mexkit_vector_log::vectorLog4(q)));
+                                     myabs4(vector_log::vectorLog4(q)));
         put4<Stream>(out + r, x);
     }
     for (; r < n; ++r) out[r] = mulInOrder(w[r], myabs(log(v[r] / vcScalar)));
@@ -259,7 +261,7 @@ MEXKIT_TARGET_AVX2_FMA void vectorLogColumn(const double* v, const double* w, do
 
 MEXKIT_TARGET_AVX2 void avx2LogColumns(const double* v, const double* W, double* R, ptrdiff_t n) {
 #if MEXKIT_HAVE_VECTOR_LOG
-    if (mexkit_vector_log::vectorLogActive()) {
+    if (vector_log::vectorLogActive()) {
         eachColumn<vectorLogColumn<true>, vectorLogColumn<false>>(v, W, R, n);
         return;
     }
@@ -271,7 +273,7 @@ MEXKIT_TARGET_AVX2 void avx2LogColumns(const double* v, const double* W, double*
 
 }  // namespace
 
-namespace pairwise_fast {
+namespace fast {
 
 bool needsReferenceOrder(const double* v, const double* W, const double* R, int32_t N) {
     if (N <= 0) return false;
@@ -293,7 +295,7 @@ template <typename Kernels>
 void computeWith(const double* v, const double* W, double* R, int32_t N, int32_t mode) {
     if (!pairwiseWeightsWrites(N, mode)) return;
     if (needsReferenceOrder(v, W, R, N)) {
-        pairwise_reference::computePairwiseWeights(v, W, R, N, mode);
+        reference::computePairwiseWeights(v, W, R, N, mode);
         return;
     }
     const ptrdiff_t n = N;
@@ -347,13 +349,15 @@ void computeAvx2(const double* v, const double* W, double* R, int32_t N, int32_t
 
 }  // namespace
 
-}  // namespace pairwise_fast
+}  // namespace fast
 
 extern const mexkit::PathTable<PairwiseFn> computePairwiseWeightsPaths = {
-    {pairwise_reference::computePairwiseWeights, pairwise_fast::computePortable,
-     MEXKIT_AVX2_ENTRY(pairwise_fast::computeAvx2)}};
+    {reference::computePairwiseWeights, fast::computePortable,
+     MEXKIT_AVX2_ENTRY(fast::computeAvx2)}};
 
 void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode) {
     computePairwiseWeightsPaths.bestFunction()(v, W, R, N, mode);
 }
+
+}  // namespace mexkit::pairwise_weights

@@ -19,6 +19,8 @@
 
 #include "paths.h"
 
+namespace mexkit::pairwise_weights {
+
 // x when 0 <= x, otherwise -x (the sign bit flipped): -0.0 comes back as -0.0
 // and a NaN comes back with its sign bit flipped.
 double myabs(double x);
@@ -37,10 +39,10 @@ inline bool pairwiseWeightsWrites(int32_t N, int32_t mode) {
 
 // The literal loop that defines the results: every input read from memory at
 // the element that uses it, each result stored before the next element.
-namespace pairwise_reference {
+namespace reference {
 void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode);
-}  // namespace pairwise_reference
+}  // namespace reference
 
 // Every path of the computation. Both fast paths give the reference's bits
 // for every input; where R overlaps v, or overlaps W without being W itself,
@@ -50,9 +52,11 @@ using PairwiseFn = void (*)(const double* v, const double* W, double* R, int32_t
                             int32_t mode);
 extern const mexkit::PathTable<PairwiseFn> computePairwiseWeightsPaths;
 
-namespace pairwise_fast {
+namespace fast {
 // True when R shares storage with v, or with W other than being exactly W.
 bool needsReferenceOrder(const double* v, const double* W, const double* R, int32_t N);
-}  // namespace pairwise_fast
+}  // namespace fast
+
+}  // namespace mexkit::pairwise_weights
 
 #endif

@@ -26,6 +26,8 @@
 #include "pairwise_weights.h"
 #include "trunc.h"
 
+using namespace mexkit::pairwise_weights;
+
 namespace {
 const char* const kModule = "pairwiseWeights";
 const mexkit::Argument kV{0, "v", "v"};

@@ -13,7 +13,7 @@
 #include <stdlib.h>
 #endif
 
-namespace mexkit_vector_log {
+namespace mexkit::pairwise_weights::vector_log {
 
 namespace {
 
@@ -53,24 +53,28 @@ int selfCheckInputs(double* out) {
     // Two arguments in each of the table's intervals, at the binary
     // exponents -1, 0 and 40 (relative to the reduced range): a quarter and
     // a little past three quarters of the way through the interval.
-    const uint64_t intervalBits = uint64_t(1) << (52 - mexkit_log_table::kTableBits);
+    const uint64_t intervalBits = uint64_t(1)
+                                  << (52 - mexkit::pairwise_weights::log_table::kTableBits);
     const int64_t exponents[] = {-1, 0, 40};
     for (int64_t exponent : exponents) {
-        for (uint64_t i = 0; i < uint64_t(mexkit_log_table::kIntervals); ++i) {
-            const uint64_t start = mexkit_log_table::kOffset + i * intervalBits +
+        for (uint64_t i = 0; i < uint64_t(mexkit::pairwise_weights::log_table::kIntervals); ++i) {
+            const uint64_t start = mexkit::pairwise_weights::log_table::kOffset + i * intervalBits +
                                    (static_cast<uint64_t>(exponent) << 52);
             out[n++] = fromBits(start + intervalBits / 4);
-            out[n++] = fromBits(start + intervalBits / 4 * 3 + 0x9e3779b97f4a7ull % (intervalBits / 8));
+            out[n++] =
+                fromBits(start + intervalBits / 4 * 3 + 0x9e3779b97f4a7ull % (intervalBits / 8));
         }
     }
     // 64 values near 1: both ends of the near-1 range and just outside it,
     // 1 itself and its neighbours, and a spread across the range.
-    const double low = mexkit_log_table::kNearOneLow, high = mexkit_log_table::kNearOneHigh;
-    const double edges[] = {low,  nextafter(low, 0.0),  nextafter(low, 2.0),
-                            high, nextafter(high, 0.0), nextafter(high, 2.0),
-                            1.0,  nextafter(1.0, 0.0),  nextafter(1.0, 2.0),
-                            1.0 - 0x1p-30, 1.0 + 0x1p-30, 1.0 - 0x1p-12, 1.0 + 0x1p-12,
-                            1.0 - 0x1p-7, 1.0 + 0x1p-7, 1.0 + 0x1p-5};
+    const double low = mexkit::pairwise_weights::log_table::kNearOneLow,
+                 high = mexkit::pairwise_weights::log_table::kNearOneHigh;
+    const double edges[] = {low,           nextafter(low, 0.0),  nextafter(low, 2.0),
+                            high,          nextafter(high, 0.0), nextafter(high, 2.0),
+                            1.0,           nextafter(1.0, 0.0),  nextafter(1.0, 2.0),
+                            1.0 - 0x1p-30, 1.0 + 0x1p-30,        1.0 - 0x1p-12,
+                            1.0 + 0x1p-12, 1.0 - 0x1p-7,         1.0 + 0x1p-7,
+                            1.0 + 0x1p-5};
     for (double x : edges) out[n++] = x;
     const int spread = 64 - static_cast<int>(sizeof edges / sizeof edges[0]);
     for (int j = 0; j < spread; ++j) {
@@ -155,7 +159,9 @@ bool vectorLogRunsHere() {
     return runs;
 }
 
-void logOfArray(const double* in, double* out, ptrdiff_t n) { logOfArrayAvx2Fma(in, out, n); }
+void logOfArray(const double* in, double* out, ptrdiff_t n) {
+    logOfArrayAvx2Fma(in, out, n);
+}
 
 #else  // !MEXKIT_HAVE_VECTOR_LOG
 
@@ -164,7 +170,9 @@ const VectorLogStatus& vectorLogStatus() {
     return status;
 }
 
-bool vectorLogRunsHere() { return false; }
+bool vectorLogRunsHere() {
+    return false;
+}
 
 void logOfArray(const double* in, double* out, ptrdiff_t n) {
     for (ptrdiff_t i = 0; i < n; ++i) out[i] = log(in[i]);
@@ -172,7 +180,9 @@ void logOfArray(const double* in, double* out, ptrdiff_t n) {
 
 #endif
 
-bool vectorLogActive() { return vectorLogStatus().state == VectorLogState::Active; }
+bool vectorLogActive() {
+    return vectorLogStatus().state == VectorLogState::Active;
+}
 
 const char* vectorLogStateName(VectorLogState state) {
     switch (state) {
@@ -185,4 +195,4 @@ const char* vectorLogStateName(VectorLogState state) {
     return "unknown";
 }
 
-}  // namespace mexkit_vector_log
+}  // namespace mexkit::pairwise_weights::vector_log

@@ -32,7 +32,7 @@
 #define MEXKIT_HAVE_VECTOR_LOG 0
 #endif
 
-namespace mexkit_vector_log {
+namespace mexkit::pairwise_weights::vector_log {
 
 enum class VectorLogState {
     NotBuilt,     // not this platform: the scalar log always
@@ -72,6 +72,6 @@ void logOfArray(const double* in, double* out, ptrdiff_t n);
 constexpr int kSelfCheckInputs = 876;
 int selfCheckInputs(double* out);
 
-}  // namespace mexkit_vector_log
+}  // namespace mexkit::pairwise_weights::vector_log
 
 #endif

@@ -23,23 +23,25 @@
 
 #define MEXKIT_TARGET_AVX2_FMA __attribute__((target("avx2,fma")))
 
-namespace mexkit_vector_log {
+namespace mexkit::pairwise_weights::vector_log {
 
 namespace detail {
 
-MEXKIT_TARGET_AVX2_FMA inline __m256d B(int j) { return _mm256_set1_pd(mexkit_log_table::kB[j]); }
+MEXKIT_TARGET_AVX2_FMA inline __m256d B(int j) {
+    return _mm256_set1_pd(mexkit::pairwise_weights::log_table::kB[j]);
+}
 
 // Lanes of x in `lanes` (a movemask) replaced by the scalar log of x.
 // Out of line: it runs only for zero, subnormal, negative, infinite and NaN
 // arguments.
 MEXKIT_TARGET_AVX2_FMA __attribute__((noinline)) __m256d scalarLanes(__m256d x, __m256d y,
-                                                                 int lanes);
+                                                                     int lanes);
 
 // The main path: x = 2^k z with z in [kOffset, 2 kOffset) and the interval
 // i of z; log(x) = k ln2 + log(c_i) + log1p(z/c_i - 1). For positive normal
 // finite x.
 MEXKIT_TARGET_AVX2_FMA inline __m256d mainPath(__m256d x) {
-    using namespace mexkit_log_table;
+    using namespace mexkit::pairwise_weights::log_table;
     const __m256i ix = _mm256_castpd_si256(x);
     const __m256i tmp = _mm256_sub_epi64(ix, _mm256_set1_epi64x(static_cast<int64_t>(kOffset)));
     // Byte offsets of the table entries (16 bytes each): the interval index
@@ -60,7 +62,8 @@ MEXKIT_TARGET_AVX2_FMA inline __m256d mainPath(__m256d x) {
     const char* base = reinterpret_cast<const char*>(kTable);
     const __m128i offLow = _mm256_castsi256_si128(offsets);
     const __m128i offHigh = _mm256_extracti128_si256(offsets, 1);
-    const __m128d e0 = _mm_load_pd(reinterpret_cast<const double*>(base + _mm_cvtsi128_si64(offLow)));
+    const __m128d e0 =
+        _mm_load_pd(reinterpret_cast<const double*>(base + _mm_cvtsi128_si64(offLow)));
     const __m128d e1 =
         _mm_load_pd(reinterpret_cast<const double*>(base + _mm_extract_epi64(offLow, 1)));
     const __m128d e2 =
@@ -77,8 +80,8 @@ MEXKIT_TARGET_AVX2_FMA inline __m256d mainPath(__m256d x) {
     // hi + lo = r + log(c) + k ln2.
     const __m256d w = _mm256_fmadd_pd(kd, _mm256_set1_pd(kLn2Hi), logc);
     const __m256d hi = _mm256_add_pd(w, r);
-    const __m256d lo = _mm256_fmadd_pd(kd, _mm256_set1_pd(kLn2Lo),
-                                       _mm256_add_pd(_mm256_sub_pd(w, hi), r));
+    const __m256d lo =
+        _mm256_fmadd_pd(kd, _mm256_set1_pd(kLn2Lo), _mm256_add_pd(_mm256_sub_pd(w, hi), r));
     // y = lo + r2 A0 + r r2 (A1 + r A2 + r2 (A3 + r A4)) + hi.
     const __m256d r2 = _mm256_mul_pd(r, r);
     const __m256d a34 = _mm256_fmadd_pd(r, _mm256_set1_pd(kA[4]), _mm256_set1_pd(kA[3]));
@@ -93,12 +96,12 @@ MEXKIT_TARGET_AVX2_FMA inline __m256d mainPath(__m256d x) {
 // log(1 + r) = r + B0 r^2 + r^3 P(r), with r^2 B0 split into a part of
 // exact square and a correction.
 MEXKIT_TARGET_AVX2_FMA inline __m256d nearOnePath(__m256d x) {
-    using namespace mexkit_log_table;
+    using namespace mexkit::pairwise_weights::log_table;
     const __m256d r = _mm256_sub_pd(x, _mm256_set1_pd(1.0));
     const __m256d r2 = _mm256_mul_pd(r, r);
     const __m256d r3 = _mm256_mul_pd(r, r2);
-    const __m256d q3 = _mm256_fmadd_pd(
-        r3, B(10), _mm256_fmadd_pd(r2, B(9), _mm256_fmadd_pd(r, B(8), B(7))));
+    const __m256d q3 =
+        _mm256_fmadd_pd(r3, B(10), _mm256_fmadd_pd(r2, B(9), _mm256_fmadd_pd(r, B(8), B(7))));
     const __m256d q2 =
         _mm256_fmadd_pd(r3, q3, _mm256_fmadd_pd(r2, B(6), _mm256_fmadd_pd(r, B(5), B(4))));
     const __m256d q1 =
@@ -120,7 +123,7 @@ MEXKIT_TARGET_AVX2_FMA inline __m256d nearOnePath(__m256d x) {
 
 // log of four doubles with the bits of the C library's FMA build.
 MEXKIT_TARGET_AVX2_FMA inline __m256d vectorLog4(__m256d x) {
-    using namespace mexkit_log_table;
+    using namespace mexkit::pairwise_weights::log_table;
     // Positive, normal and finite: DBL_MIN <= x < Inf (ordered: NaN fails).
     const __m256d normal =
         _mm256_and_pd(_mm256_cmp_pd(x, _mm256_set1_pd(0x1p-1022), _CMP_GE_OQ),
@@ -136,7 +139,7 @@ MEXKIT_TARGET_AVX2_FMA inline __m256d vectorLog4(__m256d x) {
     return y;
 }
 
-}  // namespace mexkit_vector_log
+}  // namespace mexkit::pairwise_weights::vector_log
 
 #endif  // MEXKIT_HAVE_VECTOR_LOG
 

@@ -10,9 +10,11 @@
 #include <immintrin.h>
 #endif
 
-namespace pyramid_reference {
+namespace mexkit::pyramid_reduce {
 
-using namespace pyramid_kernels;
+namespace reference {
+
+using namespace kernels;
 
 void double2float(const double* source, float* destination, int32_t count) {
     for (int32_t i = 0; i < count; ++i) destination[i] = static_cast<float>(source[i]);
@@ -24,16 +26,14 @@ void float2double(const float* source, double* destination, int32_t count) {
 
 // Rows are the lines. Output column 0 for every row, then each full output
 // column, then the last one, so every inner loop runs down a column.
-void lowPass6xDecX(const float* src, float* dst, int32_t columns, int32_t rows) {
-    const int32_t h = rows;
-    const int32_t w = columns;
-    if (h <= 0 || w < 2) return;
-    const ptrdiff_t H = h;
-    if (w == 2) {
+void lowPass6xDecX(const float* src, int32_t rows, int32_t columns, float* dst) {
+    if (rows <= 0 || columns < 2) return;
+    const ptrdiff_t H = rows;
+    if (columns == 2) {
         for (ptrdiff_t r = 0; r < H; ++r) dst[r] = pairOf2(src[r], src[r + H]);
         return;
     }
-    if (w == 3) {
+    if (columns == 3) {
         for (ptrdiff_t r = 0; r < H; ++r) dst[r] = kernel3(src[r], src[r + H], src[r + 2 * H]);
         return;
     }
@@ -41,7 +41,7 @@ void lowPass6xDecX(const float* src, float* dst, int32_t columns, int32_t rows) 
         dst[r] = firstKernel(src[r], src[r + H], src[r + 2 * H], src[r + 3 * H]);
     }
     int32_t i = 0;
-    for (; i < w - 5; i += 2) {
+    for (; i < columns - 5; i += 2) {
         const float* u = src + static_cast<ptrdiff_t>(i) * H;
         float* out = dst + static_cast<ptrdiff_t>(i / 2 + 1) * H;
         for (ptrdiff_t r = 0; r < H; ++r) {
@@ -50,8 +50,8 @@ void lowPass6xDecX(const float* src, float* dst, int32_t columns, int32_t rows) 
         }
     }
     const float* u = src + static_cast<ptrdiff_t>(i) * H;
-    float* out = dst + static_cast<ptrdiff_t>(w / 2 - 1) * H;
-    if (i == w - 5) {
+    float* out = dst + static_cast<ptrdiff_t>(columns / 2 - 1) * H;
+    if (i == columns - 5) {
         for (ptrdiff_t r = 0; r < H; ++r) {
             out[r] = oddEndKernel(u[r], u[r + H], u[r + 2 * H], u[r + 3 * H], u[r + 4 * H]);
         }
@@ -63,13 +63,11 @@ void lowPass6xDecX(const float* src, float* dst, int32_t columns, int32_t rows) 
 }
 
 // Columns are the lines; each column is finished before the next starts.
-void lowPass6yDecY(const float* src, float* dst, int32_t columns, int32_t rows) {
-    const int32_t h = rows;
-    const int32_t w = columns;
-    if (w <= 0 || h < 2) return;
-    const ptrdiff_t halfH = h / 2;
-    for (ptrdiff_t c = 0; c < w; ++c) {
-        filterLine(src + c * static_cast<ptrdiff_t>(h), h, dst + c * halfH);
+void lowPass6yDecY(const float* src, int32_t rows, int32_t columns, float* dst) {
+    if (columns <= 0 || rows < 2) return;
+    const ptrdiff_t halfRows = rows / 2;
+    for (ptrdiff_t c = 0; c < columns; ++c) {
+        filterLine(src + c * static_cast<ptrdiff_t>(rows), rows, dst + c * halfRows);
     }
 }
 
@@ -77,16 +75,16 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
                  float* half, float* reduced, double* output) {
     if (rows < 2 || columns < 2) return;
     double2float(input, single, rows * columns);
-    lowPass6xDecX(single, half, columns, rows);
-    lowPass6yDecY(half, reduced, columns / 2, rows);
+    lowPass6xDecX(single, rows, columns, half);
+    lowPass6yDecY(half, rows, columns / 2, reduced);
     float2double(reduced, output, (rows / 2) * (columns / 2));
 }
 
-}  // namespace pyramid_reference
+}  // namespace reference
 
 namespace {
 
-using namespace pyramid_kernels;
+using namespace kernels;
 
 // The kernel that gives one output of a line; the x pass applies it to a
 // whole output column at once.
@@ -250,8 +248,8 @@ void xColumnPortable(Kernel kind, const float* const* c, float* out, ptrdiff_t r
 // (in0 into ring0, in1 into ring1), none of which the kernel reads.
 void xColumnAheadPortable(Kernel kind, const float* const* c, float* out, ptrdiff_t rows,
                           const double* in0, float* ring0, const double* in1, float* ring1) {
-    pyramid_reference::double2float(in0, ring0, static_cast<int32_t>(rows));
-    pyramid_reference::double2float(in1, ring1, static_cast<int32_t>(rows));
+    reference::double2float(in0, ring0, static_cast<int32_t>(rows));
+    reference::double2float(in1, ring1, static_cast<int32_t>(rows));
     xColumnScalar(kind, c, out, 0, rows);
 }
 
@@ -352,9 +350,9 @@ struct ColumnOps {
     void (*toDouble)(const float*, double*, int32_t);
 };
 
-const ColumnOps kPortableOps = {pyramid_reference::double2float, xColumnPortable,
+const ColumnOps kPortableOps = {reference::double2float, xColumnPortable,
                                 xColumnAheadPortable, yLinePortable,
-                                pyramid_reference::float2double};
+                                reference::float2double};
 
 #if MEXKIT_HAVE_AVX2_PATH
 const ColumnOps kAvx2Ops = {double2floatAvx2, xColumnAvx2, xColumnAheadAvx2, yLineAvx2,
@@ -365,7 +363,7 @@ const ColumnOps kAvx2Ops = {double2floatAvx2, xColumnAvx2, xColumnAheadAvx2, yLi
 // Whole-array passes through the vector kernels (without AVX2 the reference
 // loops run instead). The x pass goes output column by output column, each
 // from the input columns its kernel reads.
-void xPass(const ColumnOps& ops, const float* src, float* dst, int32_t columns, int32_t rows) {
+void xPass(const ColumnOps& ops, const float* src, int32_t rows, int32_t columns, float* dst) {
     if (rows <= 0 || columns < 2) return;
     const ptrdiff_t H = rows;
     for (int32_t k = 0; k < columns / 2; ++k) {
@@ -378,7 +376,7 @@ void xPass(const ColumnOps& ops, const float* src, float* dst, int32_t columns, 
     }
 }
 
-void yPass(const ColumnOps& ops, const float* src, float* dst, int32_t columns, int32_t rows) {
+void yPass(const ColumnOps& ops, const float* src, int32_t rows, int32_t columns, float* dst) {
     if (columns <= 0 || rows < 2) return;
     const ptrdiff_t halfH = rows / 2;
     for (ptrdiff_t c = 0; c < columns; ++c) ops.yLine(src + c * rows, rows, dst + c * halfH);
@@ -449,18 +447,18 @@ void reduceBlocked(const ColumnOps& ops, const double* input, int32_t rows, int3
 namespace {
 
 #if MEXKIT_HAVE_AVX2_PATH
-void lowPass6xDecXAvx2(const float* source, float* destination, int32_t columns, int32_t rows) {
-    xPass(kAvx2Ops, source, destination, columns, rows);
+void lowPass6xDecXAvx2(const float* source, int32_t rows, int32_t columns, float* destination) {
+    xPass(kAvx2Ops, source, rows, columns, destination);
 }
 
-void lowPass6yDecYAvx2(const float* source, float* destination, int32_t columns, int32_t rows) {
-    yPass(kAvx2Ops, source, destination, columns, rows);
+void lowPass6yDecYAvx2(const float* source, int32_t rows, int32_t columns, float* destination) {
+    yPass(kAvx2Ops, source, rows, columns, destination);
 }
 
 void reduceArrayAvx2(const double* input, int32_t rows, int32_t columns, float* single,
                      float* half, float* reduced, double* output) {
     if (rows < 2 || columns < 8) {
-        pyramid_reference::reduceArray(input, rows, columns, single, half, reduced, output);
+        reference::reduceArray(input, rows, columns, single, half, reduced, output);
         return;
     }
     reduceBlocked(kAvx2Ops, input, rows, columns, single, half, reduced, output);
@@ -470,7 +468,7 @@ void reduceArrayAvx2(const double* input, int32_t rows, int32_t columns, float* 
 void reduceArrayPortable(const double* input, int32_t rows, int32_t columns, float* single,
                          float* half, float* reduced, double* output) {
     if (rows < 2 || columns < 8) {
-        pyramid_reference::reduceArray(input, rows, columns, single, half, reduced, output);
+        reference::reduceArray(input, rows, columns, single, half, reduced, output);
         return;
     }
     reduceBlocked(kPortableOps, input, rows, columns, single, half, reduced, output);
@@ -479,15 +477,15 @@ void reduceArrayPortable(const double* input, int32_t rows, int32_t columns, flo
 }  // namespace
 
 extern const mexkit::PathTable<ToSingleFn> double2floatPaths = {
-    {pyramid_reference::double2float, nullptr, MEXKIT_AVX2_ENTRY(double2floatAvx2)}};
+    {reference::double2float, nullptr, MEXKIT_AVX2_ENTRY(double2floatAvx2)}};
 extern const mexkit::PathTable<ToDoubleFn> float2doublePaths = {
-    {pyramid_reference::float2double, nullptr, MEXKIT_AVX2_ENTRY(float2doubleAvx2)}};
+    {reference::float2double, nullptr, MEXKIT_AVX2_ENTRY(float2doubleAvx2)}};
 extern const mexkit::PathTable<PassFn> lowPass6xDecXPaths = {
-    {pyramid_reference::lowPass6xDecX, nullptr, MEXKIT_AVX2_ENTRY(lowPass6xDecXAvx2)}};
+    {reference::lowPass6xDecX, nullptr, MEXKIT_AVX2_ENTRY(lowPass6xDecXAvx2)}};
 extern const mexkit::PathTable<PassFn> lowPass6yDecYPaths = {
-    {pyramid_reference::lowPass6yDecY, nullptr, MEXKIT_AVX2_ENTRY(lowPass6yDecYAvx2)}};
+    {reference::lowPass6yDecY, nullptr, MEXKIT_AVX2_ENTRY(lowPass6yDecYAvx2)}};
 extern const mexkit::PathTable<ReduceFn> reduceArrayPaths = {
-    {pyramid_reference::reduceArray, reduceArrayPortable, MEXKIT_AVX2_ENTRY(reduceArrayAvx2)}};
+    {reference::reduceArray, reduceArrayPortable, MEXKIT_AVX2_ENTRY(reduceArrayAvx2)}};
 
 void double2float(const double* source, float* destination, int32_t count) {
     double2floatPaths.bestFunction()(source, destination, count);
@@ -497,15 +495,17 @@ void float2double(const float* source, double* destination, int32_t count) {
     float2doublePaths.bestFunction()(source, destination, count);
 }
 
-void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows) {
-    lowPass6xDecXPaths.bestFunction()(source, destination, columns, rows);
+void lowPass6xDecX(const float* source, int32_t rows, int32_t columns, float* destination) {
+    lowPass6xDecXPaths.bestFunction()(source, rows, columns, destination);
 }
 
-void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows) {
-    lowPass6yDecYPaths.bestFunction()(source, destination, columns, rows);
+void lowPass6yDecY(const float* source, int32_t rows, int32_t columns, float* destination) {
+    lowPass6yDecYPaths.bestFunction()(source, rows, columns, destination);
 }
 
 void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
                  float* reduced, double* output) {
     reduceArrayPaths.bestFunction()(input, rows, columns, single, half, reduced, output);
 }
+
+}  // namespace mexkit::pyramid_reduce

@@ -11,6 +11,8 @@
 
 #include "paths.h"
 
+namespace mexkit::pyramid_reduce {
+
 // destination[i] = source[i] rounded to single precision (nearest-even).
 void double2float(const double* source, float* destination, int32_t count);
 // destination[i] = source[i] widened exactly to double.
@@ -18,10 +20,10 @@ void float2double(const float* source, double* destination, int32_t count);
 
 // Filters every row of the H x W source (H = rows, W = columns) and keeps
 // every second position: the result is H x floor(W/2).
-void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows);
+void lowPass6xDecX(const float* source, int32_t rows, int32_t columns, float* destination);
 // Filters every column of the H x W source and keeps every second position:
 // the result is floor(H/2) x W, columns without gaps.
-void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows);
+void lowPass6yDecY(const float* source, int32_t rows, int32_t columns, float* destination);
 
 // The whole reduction of an M x N double array (M = rows, N = columns, both
 // at least 2) into floor(M/2) x floor(N/2) doubles: the same bits as
@@ -35,15 +37,15 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
 
 // The literal scalar loops that define the results; the functions above give
 // the same bits and may take a faster path.
-namespace pyramid_reference {
+namespace reference {
 void double2float(const double* source, float* destination, int32_t count);
 void float2double(const float* source, double* destination, int32_t count);
-void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows);
-void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows);
+void lowPass6xDecX(const float* source, int32_t rows, int32_t columns, float* destination);
+void lowPass6yDecY(const float* source, int32_t rows, int32_t columns, float* destination);
 // The four steps above in turn, each over the whole array.
 void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
                  float* reduced, double* output);
-}  // namespace pyramid_reference
+}  // namespace reference
 
 // Every path of each entry above. reduceArray: portable is the blocked
 // order with the scalar kernels, AVX2 the blocked order with the vector
@@ -52,7 +54,7 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
 // reference loops are their portable form.
 using ToSingleFn = void (*)(const double* source, float* destination, int32_t count);
 using ToDoubleFn = void (*)(const float* source, double* destination, int32_t count);
-using PassFn = void (*)(const float* source, float* destination, int32_t columns, int32_t rows);
+using PassFn = void (*)(const float* source, int32_t rows, int32_t columns, float* destination);
 using ReduceFn = void (*)(const double* input, int32_t rows, int32_t columns, float* single,
                           float* half, float* reduced, double* output);
 extern const mexkit::PathTable<ToSingleFn> double2floatPaths;
@@ -60,5 +62,7 @@ extern const mexkit::PathTable<ToDoubleFn> float2doublePaths;
 extern const mexkit::PathTable<PassFn> lowPass6xDecXPaths;
 extern const mexkit::PathTable<PassFn> lowPass6yDecYPaths;
 extern const mexkit::PathTable<ReduceFn> reduceArrayPaths;
+
+}  // namespace mexkit::pyramid_reduce
 
 #endif

@@ -17,6 +17,8 @@
 #include "pyramid_reduce.h"
 #include "trunc.h"
 
+using namespace mexkit::pyramid_reduce;
+
 namespace {
 const char* const kModule = "pyramidReduce";
 const mexkit::Argument kA{0, "A", "a"};

@@ -22,7 +22,9 @@
 #include <immintrin.h>
 #endif
 
-namespace pyramid_kernels {
+namespace mexkit::pyramid_reduce {
+
+namespace kernels {
 
 using mexkit::addInOrder;
 
@@ -159,6 +161,8 @@ inline void filterLine(const float* u, int32_t L, float* out) {
     filterLineFrom(u, L, out, 1);
 }
 
-}  // namespace pyramid_kernels
+}  // namespace kernels
+
+}  // namespace mexkit::pyramid_reduce
 
 #endif

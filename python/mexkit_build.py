@@ -13,9 +13,13 @@ MEXKIT_MESSAGES_PYTHON (messages in Python's terms); the other
                                              (one per line)
     python3 mexkit_build.py --include-dirs   print the include folders
     python3 mexkit_build.py --flags          print the compile flags
+    python3 mexkit_build.py --modules [FILE] print the modules of modules.txt
+                                             (or FILE), "functionName folder"
+                                             a line, or "error: ..." and fail
 """
 import argparse
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -38,23 +42,59 @@ def flags(root=ROOT):
     return found["gnu_std"] + found["gnu_exact"] + ["-Wall", "-Wextra"]
 
 
-def modules(root=ROOT):
-    """[(functionName, folder)] in the order of the module list."""
+def read_modules(path):
+    """[(functionName, folder)] of a modules.txt file, in its order. The Python
+    reader of the file (its grammar: the file's header); the same answers as
+    cmake/ModuleList.cmake, +mexkit/moduleList.m and mexkit_modules in
+    scripts/lib.sh. A malformed file raises SystemExit with the message."""
+    with open(path, encoding="utf-8", newline="") as f:
+        text = f.read()
+    found = []
+    name_line = {}
+    dir_line = {}
+    for number, line in enumerate(text.split("\n"), 1):
+        if line.endswith("\r"):
+            line = line[:-1]
+        line = line.split("#", 1)[0].strip(" \t")
+        if not line:
+            continue
+        fields = re.split(r"[ \t]+", line)
+        if len(fields) != 2:
+            raise SystemExit("%s:%d: expected 'functionName folder', got '%s'" % (path, number, line))
+        name, folder = fields
+        if not re.fullmatch(r"[A-Za-z][A-Za-z0-9_]*", name):
+            raise SystemExit("%s:%d: '%s' is not a function name (a letter, then letters, "
+                             "digits or underscores)" % (path, number, name))
+        if not re.fullmatch(r"[a-z][a-z0-9_]*", folder):
+            raise SystemExit("%s:%d: '%s' is not a folder name (a lower-case letter, then "
+                             "lower-case letters, digits or underscores)" % (path, number, folder))
+        if name in name_line:
+            raise SystemExit("%s:%d: module %s is listed twice (first on line %d)"
+                             % (path, number, name, name_line[name]))
+        if folder in dir_line:
+            raise SystemExit("%s:%d: folder %s is listed twice (first on line %d)"
+                             % (path, number, folder, dir_line[folder]))
+        name_line[name] = number
+        dir_line[folder] = number
+        found.append((name, folder))
+    if not found:
+        raise SystemExit("%s: lists no module" % path)
+    return found
+
+
+def modules(root=ROOT, only=None):
+    """[(functionName, folder)] in the order of the module list; with only (a
+    list of function names), those modules alone."""
     path = os.path.join(root, "modules.txt")
     if not os.path.exists(path):
         raise SystemExit("%s not found: mexkit is built from a checkout of the repository "
                          "(python/ beside modules.txt, host/ and the module folders)" % path)
-    found = []
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.split("#", 1)[0].strip()
-            if not line:
-                continue
-            parts = line.split()
-            if len(parts) != 2:
-                raise SystemExit("%s:%d: expected 'functionName folder', got %r"
-                                 % (path, number, line))
-            found.append((parts[0], parts[1]))
+    found = read_modules(path)
+    if only is not None:
+        unknown = sorted(set(only) - {name for name, _ in found})
+        if unknown:
+            raise SystemExit("%s lists no module %s" % (path, ", ".join(unknown)))
+        found = [m for m in found if m[0] in only]
     return found
 
 
@@ -71,10 +111,10 @@ def _module_sources(root, folder):
     return os.path.join(directory, gateways[0]), cores
 
 
-def include_dirs(root=ROOT):
+def include_dirs(root=ROOT, only=None):
     return ([os.path.join(root, "host", "common"), os.path.join(root, "host", "gateway"),
              os.path.join(HERE, "src")]
-            + [os.path.join(root, folder) for _, folder in modules(root)])
+            + [os.path.join(root, folder) for _, folder in modules(root, only)])
 
 
 def _write_if_changed(path, text):
@@ -86,7 +126,7 @@ def _write_if_changed(path, text):
         f.write(text)
 
 
-def generate(outdir, root=ROOT):
+def generate(outdir, root=ROOT, only=None):
     """Writes the renaming sources and mexkit_modules.inc into outdir (which
     then belongs on the include path); returns every source to compile."""
     os.makedirs(outdir, exist_ok=True)
@@ -94,7 +134,7 @@ def generate(outdir, root=ROOT):
                os.path.join(HERE, "src", "python_host.cpp"),
                os.path.join(root, "host", "common", "paths.cpp")]
     entries = []
-    for name, folder in modules(root):
+    for name, folder in modules(root, only):
         gateway, cores = _module_sources(root, folder)
         wrapper = os.path.join(outdir, name + "_gateway_py.cpp")
         _write_if_changed(wrapper,
@@ -134,11 +174,22 @@ def main(argv=None):
     group.add_argument("--include-dirs", action="store_true", help="print the include folders")
     group.add_argument("--flags", action="store_true", help="print the compile flags")
     group.add_argument("--version", action="store_true", help="print the project's version")
+    group.add_argument("--modules", metavar="FILE", nargs="?", const=os.path.join(ROOT, "modules.txt"),
+                       help="print the modules of FILE (default: the checkout's modules.txt)")
+    parser.add_argument("--only", metavar="NAME,...",
+                        help="with --generate or --include-dirs: these modules alone")
     args = parser.parse_args(argv)
-    if args.generate:
-        lines = generate(args.generate)
+    only = args.only.split(",") if args.only else None
+    if args.modules:
+        try:
+            lines = ["%s %s" % m for m in read_modules(args.modules)]
+        except SystemExit as e:
+            sys.stderr.write("error: %s\n" % e.code)
+            sys.exit(1)
+    elif args.generate:
+        lines = generate(args.generate, only=only)
     elif args.include_dirs:
-        lines = include_dirs()
+        lines = include_dirs(only=only)
     elif args.flags:
         lines = flags()
     else:

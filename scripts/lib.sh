@@ -18,11 +18,16 @@
 #                         sourced this file, then what starts now
 #   mexkit_modules [FILE] prints modules.txt (or FILE, another tree's) without
 #                         its notes: one "functionName folder" line per module;
-#                         fails when it lists none
+#                         fails, with "error: FILE:LINE: what is wrong" on
+#                         standard error, when the file is malformed or lists
+#                         no module
 #   mexkit_module_names   prints the function names, one a line
 #   mexkit_module_folder NAME
 #                         prints the folder of module NAME; fails, with a
 #                         message, when modules.txt does not list it
+#   mexkit_english_list   prints the lines of its input as one English
+#                         list: "a, b and c"
+#   mexkit_count_word N   prints N as a word ("six"), or as digits above twelve
 #   mexkit_octave [-p DIR]... CODE
 #                         runs CODE in a fresh octave-cli (MEXKIT_OCTAVE_CLI
 #                         when set) without a user's start-up files and
@@ -81,8 +86,54 @@ step() {
 }
 
 mexkit_modules() {
-  sed -e 's/#.*//' -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' -e 's/[[:space:]][[:space:]]*/ /' \
-      "${1:-$MEXKIT_ROOT/modules.txt}" | grep -v '^$'
+  # The shell reader of modules.txt (its grammar: the file's header). The
+  # same answers as cmake/ModuleList.cmake, +mexkit/moduleList.m and
+  # python/mexkit_build.py (tests/check_module_readers.sh).
+  local file=${1:-$MEXKIT_ROOT/modules.txt} line number=0 name dir fields out=""
+  local -A name_line=() dir_line=()
+  if [ ! -r "$file" ]; then
+    echo "error: $file: cannot be read" >&2
+    return 1
+  fi
+  while IFS= read -r line || [ -n "$line" ]; do
+    number=$((number + 1))
+    line=${line%$'\r'}
+    line=${line%%#*}
+    line=${line#"${line%%[!$' \t']*}"}
+    line=${line%"${line##*[!$' \t']}"}
+    [ -n "$line" ] || continue
+    IFS=$' \t' read -r -a fields <<<"$line"
+    if [ ${#fields[@]} -ne 2 ]; then
+      echo "error: $file:$number: expected 'functionName folder', got '$line'" >&2
+      return 1
+    fi
+    name=${fields[0]}
+    dir=${fields[1]}
+    if ! [[ $name =~ ^[A-Za-z][A-Za-z0-9_]*$ ]]; then
+      echo "error: $file:$number: '$name' is not a function name (a letter, then letters, digits or underscores)" >&2
+      return 1
+    fi
+    if ! [[ $dir =~ ^[a-z][a-z0-9_]*$ ]]; then
+      echo "error: $file:$number: '$dir' is not a folder name (a lower-case letter, then lower-case letters, digits or underscores)" >&2
+      return 1
+    fi
+    if [ -n "${name_line[$name]:-}" ]; then
+      echo "error: $file:$number: module $name is listed twice (first on line ${name_line[$name]})" >&2
+      return 1
+    fi
+    if [ -n "${dir_line[$dir]:-}" ]; then
+      echo "error: $file:$number: folder $dir is listed twice (first on line ${dir_line[$dir]})" >&2
+      return 1
+    fi
+    name_line[$name]=$number
+    dir_line[$dir]=$number
+    out+="$name $dir"$'\n'
+  done <"$file"
+  if [ -z "$out" ]; then
+    echo "error: $file: lists no module" >&2
+    return 1
+  fi
+  printf '%s' "$out"
 }
 
 mexkit_module_names() {
@@ -101,8 +152,22 @@ mexkit_module_folder() {
   return 1
 }
 
+mexkit_english_list() {
+  awk '{ n[NR] = $0 } END {
+    for (i = 1; i <= NR; i++) printf "%s%s", n[i], (i == NR ? "\n" : (i == NR - 1 ? " and " : ", ")) }'
+}
+
+mexkit_count_word() {
+  local words=(zero one two three four five six seven eight nine ten eleven twelve)
+  if [ "$1" -le 12 ] 2>/dev/null; then echo "${words[$1]}"; else echo "$1"; fi
+}
+
 mexkit_octave_error_line="octave-cli exited 0 but printed a line starting 'error:'"
 
+# The octave-cli options of every Octave run, the scripts' and the CMake
+# tests' (cmake/MexKit.cmake reads them here): no user start-up files, no
+# window system, and no history file (without --no-history Octave 7 ends every
+# --eval run with an "error:" line when it cannot save its history).
 mexkit_octave_flags() {
   echo --no-gui --norc --quiet --no-window-system --no-history
 }

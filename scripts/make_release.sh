@@ -2,8 +2,8 @@
 # Writes the release files into dist/ from the committed tree:
 #   dist/mexkit-<version>.tar.gz         the Octave package
 #                                        (pkg install dist/mexkit-<version>.tar.gz)
-#   dist/mexkit-<version>-win64.zip      the six .mexw64 plug-ins (MinGW-w64)
-#   dist/mexkit-<version>-glnxa64.tar.gz the six .mexa64 plug-ins (g++, built
+#   dist/mexkit-<version>-win64.zip      the .mexw64 plug-ins (MinGW-w64)
+#   dist/mexkit-<version>-glnxa64.tar.gz the .mexa64 plug-ins (g++, built
 #                                        against the stand-in's libmx.so and
 #                                        libmex.so)
 # Each archive holds one folder mexkit-<version>-<platform>/ with mexkit/
@@ -24,7 +24,8 @@
 #          and WINDOWS_DIR (.mexw64), with the help files of this working
 #          tree as it is, into OUTDIR (tests/release/test_archives.sh)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
+root=$MEXKIT_ROOT
 die() { echo "make_release: $*" >&2; exit 1; }
 
 usage() { sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; }
@@ -36,25 +37,26 @@ version_of() {  # SOURCE: the version of project(mexkit VERSION x.y.z ...)
 # pack_archive SOURCE PLUGIN_DIR SUFFIX PLATFORM OUTDIR BUILT_WITH TESTED
 pack_archive() {
   local src=$1 plugins=$2 suffix=$3 platform=$4 out=$5 built=$6 tested=$7
-  local version name stage top f base help functions
+  local version name stage top f base folder help functions modules calls
   version=$(version_of "$src")
   [ -n "$version" ] || die "no 'project(mexkit VERSION x.y.z ...)' line in $src/CMakeLists.txt"
   name=mexkit-$version-$platform
   stage=$(mktemp -d)
   top=$stage/$name
   mkdir -p "$top/mexkit"
-  # The functions Contents.m lists ("%   name  - ..."), build_modules aside,
-  # are the plug-ins the archive must hold.
-  functions=$(sed -n 's/^%   \([A-Za-z][A-Za-z0-9_]*\) *- .*/\1/p' "$src/Contents.m" |
-              grep -vx build_modules | LC_ALL=C sort)
-  [ -n "$functions" ] || die "Contents.m lists no functions"
-  for base in $functions; do
+  # The modules of modules.txt are the plug-ins the archive must hold, each
+  # with its help file.
+  modules=$(mexkit_modules "$src/modules.txt") || die "cannot read $src/modules.txt"
+  while read -r base folder; do
     f=$plugins/$base$suffix
-    [ -f "$f" ] || die "$f is missing: Contents.m lists $base"
-    help=$(find "$src" -mindepth 2 -maxdepth 2 -name "$base.m" -not -path '*/build*' | head -n 1)
-    [ -n "$help" ] || die "no help file $base.m beside the module sources in $src"
+    [ -f "$f" ] || die "$f is missing: modules.txt lists $base"
+    help=$src/$folder/$base.m
+    [ -f "$help" ] || die "no help file $folder/$base.m in $src"
     cp "$f" "$help" "$top/mexkit/"
-  done
+  done <<<"$modules"
+  functions=$(cut -d' ' -f1 <<<"$modules" | mexkit_english_list)
+  calls=$(printf 'and call %s; "help Contents" lists them and "help %s" (and so on) describes each one.\n' \
+            "$functions" "$(head -n 1 <<<"$modules" | cut -d' ' -f1)" | fold -s -w 72 | sed 's/ *$//')
   cp "$src/Contents.m" "$top/mexkit/"
   cp "$src/LICENSE" "$src/NOTICE" "$top/"
   # The MATLAB test suite, to run against the plug-ins of mexkit/: the files of
@@ -86,9 +88,7 @@ mexkit $version for MATLAB, $platform ($suffix)
 
 Put the folder mexkit on MATLAB's path, for example
     addpath('/path/to/$name/mexkit')
-and call pyramidReduce, packMapStack, localMaximaStats, normalizeColumns,
-pairwiseWeights and spreadAccumulate; "help Contents" lists them and
-"help pyramidReduce" (and so on) describes each one.
+$calls
 
 How it was built: $built
 What was tested: $tested

@@ -1,16 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (scripts/install_deps.sh test), then builds and
-# runs every test suite:
-#   1. the Release build, warnings as errors: the computations, the plug-ins
-#      through the stand-in host, and the Octave tests when octave-cli exists;
-#   2. the same stand-in tests again with the reference paths forced
-#      (MEXKIT_REFERENCE=1), so both paths are exercised end to end;
-#   3. a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer);
-#   4. the reliability suite;
-#   5. the platform runs (scripts/test_platforms.sh): Windows x86-64 under
-#      wine and Linux arm64 under qemu, compared with this build.
-# The builds are the CMake presets release and sanitize (CMakePresets.json),
-# the second run is the test preset reference.
+# runs every test suite, in the order docs/reliability.md ("What the tests
+# run") gives. The builds are the CMake presets release and sanitize
+# (CMakePresets.json), the second run is the test preset reference.
 # Usage: scripts/test_all.sh [build-dir-prefix]   (default: build)
 # Environment: MEXKIT_JOBS, the job cap for builds and tests (default: the
 # number of cores).

@@ -218,7 +218,8 @@ for suite in "${suites[@]}"; do
   cp "$tarball" "$stage/"
   cp "$root/packaging/octave/test_package.m" "$stage/packaging/"
   cp "$root"/tests/*.m "$stage/tests/"
-  cp "$root/modules.txt" "$stage/"  # read by tests/module_list.m
+  cp "$root/modules.txt" "$stage/"  # read by +mexkit/moduleList.m
+  cp -r "$root/+mexkit" "$stage/"
   cp "$root/example/worked_example_pipeline.m" "$stage/example/"
   example_check > "$stage/example/example_check.m"
 

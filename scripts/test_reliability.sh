@@ -1,13 +1,7 @@
 #!/usr/bin/env bash
 # The reliability suite, run against a built tree (the Release build of
-# scripts/test_all.sh):
-#   1. the bad-input matrix: every case in its own octave-cli process;
-#   2. fuzzing: every module's libFuzzer target for a short, bounded time
-#      (MEXKIT_FUZZ_SECONDS, default 20), plus the arrays too large to
-#      allocate, through the stand-in host, in a clang ASan + UBSan build;
-#   3. valgrind memcheck over the build's stand-in test executables;
-#   4. every module from several threads at once, in a ThreadSanitizer build;
-#   5. the README's error-id list against the ids the modules raised.
+# scripts/test_all.sh): its steps, in order, are those of docs/reliability.md
+# ("The reliability suite").
 # Usage: scripts/test_reliability.sh <build-dir>
 # Its own builds go to <build-dir>-rel-fuzz and <build-dir>-rel-tsan. Ends with
 # "reliability: N passed, M failed" and a non-zero exit on any failure.
@@ -167,27 +161,21 @@ else
   fail "threads: the ThreadSanitizer build failed"
 fi
 
-# 5. The error ids: the README's list against what the modules raised.
-step "error ids: README against the ids raised"
+# 5. The error ids: each help file's list against what its module raised. (The
+# README's table is held to the help files by tests/check_modules_complete.py.)
+step "error ids: the help files against the ids raised"
 cat "$out/matrix/ids_seen.txt" "$out/ids_sizes.txt" 2>/dev/null | sort -u >"$out/ids_raised.txt"
-sed -n '/<!-- error-ids:begin -->/,/<!-- error-ids:end -->/p' "$root/README.md" |
-  grep -o '^| `[A-Za-z]*:[A-Za-z]*`' | grep -o '[A-Za-z]*:[A-Za-z]*' | sort -u >"$out/ids_readme.txt"
+# The ids each help file lists in its error-id list (the lines
+# "%     name:reason   when"), read as tests/check_modules_complete.py reads them.
+python3 "$root/tests/check_modules_complete.py" --list-ids "$root" >"$out/ids_help.txt" ||
+  fail "the help files' error ids could not be read"
 for i in "${!modules[@]}"; do
   m=${modules[$i]}
   raised=$(grep "^$m:" "$out/ids_raised.txt")
-  listed=$(grep "^$m:" "$out/ids_readme.txt")
-  documented=$(grep -o "$m:[A-Za-z]*" "$root/${module_folders[$i]}/$m.m" | sort -u)
-  if [ "$raised" = "$listed" ]; then
-    pass
-    echo "ids $m: README lists the $(echo "$raised" | grep -c .) ids raised"
-  else
-    fail "ids $m: README and raised ids differ"
-    echo "ids $m: README and the ids raised differ:"
-    diff <(echo "$listed") <(echo "$raised") | grep '^[<>]' |
-      sed 's/^</    only in README:/; s/^>/    raised, not in README:/'
-  fi
+  documented=$(grep "^$m:" "$out/ids_help.txt" | sort -u)
   if [ "$documented" = "$raised" ]; then
     pass
+    echo "ids $m: the help file lists the $(echo "$raised" | grep -c .) ids raised"
   else
     fail "ids $m: help file $m.m and raised ids differ"
     echo "ids $m: the help file $m.m and the ids raised differ:"

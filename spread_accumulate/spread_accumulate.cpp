@@ -13,6 +13,8 @@
 #include <immintrin.h>
 #endif
 
+namespace mexkit::spread_accumulate {
+
 namespace {
 
 void clearResult(double* S, int32_t L) {
@@ -162,7 +164,7 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
 
 }  // namespace
 
-namespace spread_reference {
+namespace reference {
 
 void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L) {
     clearResult(S, L);
@@ -170,7 +172,7 @@ void accumulateShares(const double* v, const double* T, int32_t M, double* S, in
     spreadRows(v, T, M, S, 0, M);
 }
 
-}  // namespace spread_reference
+}  // namespace reference
 
 namespace {
 
@@ -179,7 +181,7 @@ void accumulateSharesAvx2(const double* v, const double* T, int32_t M, double* S
     // An absent value vector is valid only when no row is counted; the
     // defined loop then reads nothing but the counts.
     if (M <= 0 || v == nullptr) {
-        spread_reference::accumulateShares(v, T, M, S, L);
+        reference::accumulateShares(v, T, M, S, L);
         return;
     }
     clearResult(S, L);
@@ -194,8 +196,10 @@ void accumulateSharesAvx2(const double* v, const double* T, int32_t M, double* S
 }  // namespace
 
 extern const mexkit::PathTable<SpreadFn> accumulateSharesPaths = {
-    {spread_reference::accumulateShares, nullptr, MEXKIT_AVX2_ENTRY(accumulateSharesAvx2)}};
+    {reference::accumulateShares, nullptr, MEXKIT_AVX2_ENTRY(accumulateSharesAvx2)}};
 
 void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L) {
     accumulateSharesPaths.bestFunction()(v, T, M, S, L);
 }
+
+}  // namespace mexkit::spread_accumulate

@@ -13,6 +13,8 @@
 
 #include "paths.h"
 
+namespace mexkit::spread_accumulate {
+
 // Clears S[0 .. L-1], then for every row i in increasing order with count
 // d >= 1 adds the share v[i] / d (a true division) to S[t] for each of the
 // row's positions t, one addition at a time, in column order. Every position
@@ -23,9 +25,9 @@ void accumulateShares(const double* v, const double* T, int32_t M, double* S, in
 
 // The literal loop that defines the result; accumulateShares gives the same
 // bits.
-namespace spread_reference {
+namespace reference {
 void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L);
-}  // namespace spread_reference
+}  // namespace reference
 
 // Every path of accumulateShares. AVX2: the table converted four rows at a
 // time in vectors, the shares added in the order of the defined loop. No
@@ -61,11 +63,11 @@ struct ShareTableProblem {
 ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
                                 int64_t valueElements, int32_t L, ShareTableProblem* problem);
 
-namespace spread_reference {
+namespace reference {
 // The same check, one row at a time.
 ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
                                 int64_t valueElements, int32_t L, ShareTableProblem* problem);
-}  // namespace spread_reference
+}  // namespace reference
 
 // Every path of checkShareTable: the reference row by row, AVX2 four rows at
 // a time (the first problem in row order all the same).
@@ -73,5 +75,7 @@ using CheckShareTableFn = ShareTableCheck (*)(const double* T, int64_t tableElem
                                               int64_t valueElements, int32_t L,
                                               ShareTableProblem* problem);
 extern const mexkit::PathTable<CheckShareTableFn> checkShareTablePaths;
+
+}  // namespace mexkit::spread_accumulate
 
 #endif

@@ -17,6 +17,8 @@
 #include "spread_accumulate.h"
 #include "trunc.h"
 
+using namespace mexkit::spread_accumulate;
+
 namespace {
 
 const char* const kModule = "spreadAccumulate";

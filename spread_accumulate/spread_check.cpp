@@ -13,6 +13,8 @@
 #include <immintrin.h>
 #endif
 
+namespace mexkit::spread_accumulate {
+
 namespace {
 
 const int64_t kIndexLimit = int64_t(1) << 31;
@@ -136,7 +138,7 @@ MEXKIT_TARGET_AVX2 ShareTableCheck checkAvx2(const double* T, int64_t tableEleme
 
 }  // namespace
 
-namespace spread_reference {
+namespace reference {
 
 ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
                                 int64_t valueElements, int32_t L, ShareTableProblem* problem) {
@@ -147,7 +149,7 @@ ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t 
     return checkRows(T, tableElements, M, valueElements, L, 0, M, problem);
 }
 
-}  // namespace spread_reference
+}  // namespace reference
 
 namespace {
 
@@ -157,7 +159,7 @@ ShareTableCheck checkShareTableAvx2(const double* T, int64_t tableElements, int3
                                     ShareTableProblem* problem) {
     // With L = 0 the first counted row is the answer: no need for groups.
     if (M <= 0 || L <= 0) {
-        return spread_reference::checkShareTable(T, tableElements, M, valueElements, L,
+        return reference::checkShareTable(T, tableElements, M, valueElements, L,
                                                  problem);
     }
     clearProblem(problem);
@@ -170,9 +172,11 @@ ShareTableCheck checkShareTableAvx2(const double* T, int64_t tableElements, int3
 }  // namespace
 
 extern const mexkit::PathTable<CheckShareTableFn> checkShareTablePaths = {
-    {spread_reference::checkShareTable, nullptr, MEXKIT_AVX2_ENTRY(checkShareTableAvx2)}};
+    {reference::checkShareTable, nullptr, MEXKIT_AVX2_ENTRY(checkShareTableAvx2)}};
 
 ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
                                 int64_t valueElements, int32_t L, ShareTableProblem* problem) {
     return checkShareTablePaths.bestFunction()(T, tableElements, M, valueElements, L, problem);
 }
+
+}  // namespace mexkit::spread_accumulate

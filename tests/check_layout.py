@@ -10,7 +10,8 @@
 Rules (docs/architecture.md):
   * A module is one folder: no file is named after a module (its function
     name or its folder, in any case) outside that module's folder, except the
-    Python wrappers (python/mexkit/) and the documents (docs/).
+    Python wrappers (python/mexkit/, or python/src/mexkit/) and the
+    documents (docs/).
   * host/ by job, no include arrow running back up: a file in host/common/
     includes only host/common/ headers; one in host/gateway/ only
     host/gateway/ and host/common/ ones; one in host/standin/ nothing from
@@ -29,7 +30,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "python"))
 import mexkit_build  # noqa: E402  (the Python reader of modules.txt)
 
-EXEMPT = ("python/mexkit/", "docs/")
+# The Python wrappers (one function per module, in the package's folder
+# wherever the Python build keeps it) and the documents.
+EXEMPT = ("python/mexkit/", "python/src/mexkit/", "docs/")
 # What each layer of host/ may include from: itself and the layers below it.
 LAYERS = {
     "common": ("common",),

@@ -4,10 +4,11 @@
 usage: check_matlab_syntax.py [--self-test] [ROOT | FILE.m ...]
 
 Scans every .m file under the checkout ROOT that a MATLAB user runs: all of
-them (buildfile.m, build_modules.m, Contents.m, the modules' help files and
-loop references, example/, tests/matlab/), but those in folders only Octave
-runs: bench/, reliability/, packaging/, host/ and tests/ (but tests/matlab/),
-wherever they sit, and the build and output folders. In a help file the code of the Example section and of each
+them (buildfile.m, build_modules.m, Contents.m, +mexkit/, the modules' help
+files and loop references, example/, tests/matlab/, host/testing/matlab/),
+but those in folders only Octave runs: bench/, reliability/, packaging/,
+host/ (but host/testing/matlab/) and tests/ (but tests/matlab/), wherever
+they sit, and the build and output folders. In a help file the code of the Example section and of each
 %!demo block is checked; the other %! blocks (Octave's own tests) are left
 alone. Prints one line per finding, FILE:LINE: what, and exits with 1 when
 there is any.
@@ -296,7 +297,8 @@ def files_under(root):
         parts = [] if rel == "." else rel.split(os.sep)
         dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build")
                          and d not in NO_SOURCE)
-        matlab_suite = parts[:2] == ["tests", "matlab"]
+        # The MATLAB suite and the bit comparison it shares with the Octave tests.
+        matlab_suite = parts[:2] == ["tests", "matlab"] or parts[:3] == ["host", "testing", "matlab"]
         if not matlab_suite and OCTAVE_ONLY.intersection(parts):
             continue
         files.extend(os.path.join(folder, f) for f in sorted(names) if f.endswith(".m"))

@@ -2,7 +2,7 @@ function check_modules_in(folder)
 % Calls every module of modules.txt from FOLDER, after taking every other
 % folder that provides one of them off the path, checks that each is taken
 % from FOLDER, and checks a known result of each of the six modules below.
-  names = module_list();
+  names = mexkit.moduleList();
   for p = strsplit(path(), pathsep())
     if any(cellfun(@(n) ~isempty(dir(fullfile(p{1}, [n '.mex']))), names))
       rmpath(p{1});

@@ -14,10 +14,10 @@ for k = 1:4
   s = r.serial{k};
   p = r.parallel{k};
   for level = 1:5
-    mexkit_assert_bits(p.levels{level}, s.levels{level});
+    assertBits(p.levels{level}, s.levels{level});
   end
   for name = {'packed', 'stats', 'transition', 'votes'}
-    mexkit_assert_bits(p.(name{1}), s.(name{1}));
+    assertBits(p.(name{1}), s.(name{1}));
   end
 end
 % The results are the whole chain's on four different pictures.

@@ -19,7 +19,7 @@ addpath(standin);
 assert(strcmp(which('mex'), fullfile(standin, 'mex.m')), 'the stand-in mex is not first on the path');
 global MEX_STANDIN
 confirm_recursive_rmdir(false);
-names = module_list();
+names = mexkit.moduleList();
 
 function text = shell(cmd)
   [status, text] = system(cmd);

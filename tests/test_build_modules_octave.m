@@ -11,7 +11,7 @@ check_modules_in(out);
 confirm_recursive_rmdir(false);
 rmdir(out, 's');
 
-names = module_list();
+names = mexkit.moduleList();
 one = tempname();
 ok = build_modules(one, 'Octave', names(end));
 assert(ok, 'build_modules did not build %s alone', names{end});

@@ -9,7 +9,7 @@ end
 
 graphics_toolkit('gnuplot');
 set(0, 'defaultfigurevisible', 'off');
-modules = module_list();
+modules = mexkit.moduleList();
 for k = 1:numel(modules)
   name = modules{k};
   [code, idx] = test(name, 'grabdemo');

@@ -24,7 +24,7 @@ function runExample(code__)
   eval(strjoin(code__, "\n"));
 end
 
-modules = module_list();
+modules = mexkit.moduleList();
 required = struct('pyramidReduce', 'B = pyramidReduce(A)', ...
                   'localMaximaStats', '[m, n, s] = localMaximaStats(A, t)', ...
                   'pairwiseWeights', 'pairwiseWeights(v, W, R, mode)');

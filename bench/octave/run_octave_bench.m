@@ -20,8 +20,8 @@ function run_octave_bench(reps, module)
   cellfun(@(id) warning('off', id), quiet);
   here = fileparts(mfilename('fullpath'));
   root = fileparts(fileparts(here));
-  addpath(fullfile(root, 'tests'));
-  [names, folders] = module_list();
+  addpath(root);
+  [names, folders] = mexkit.moduleList();
   if ~strcmp(module, '*')
     keep = strcmp(names, module);
     if ~any(keep)

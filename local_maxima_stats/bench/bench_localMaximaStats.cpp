@@ -36,9 +36,11 @@
 #include <immintrin.h>
 #endif
 
+using namespace mexkit::local_maxima_stats;
+
 namespace {
 
-using Scan = void (*)(const double*, double, int32_t*, double*, int32_t, int32_t);
+using Scan = ScanFn;
 
 std::vector<double> randomArray(int32_t rows, int32_t columns) {
     std::vector<double> a(static_cast<size_t>(rows) * columns);
@@ -50,9 +52,9 @@ std::vector<double> randomArray(int32_t rows, int32_t columns) {
     return a;
 }
 
-void portable(const double* data, double t, int32_t* count, double* sum, int32_t columns,
-              int32_t rows) {
-    getLocalMaximaPaths[mexkit::Path::Portable](data, t, count, sum, columns, rows);
+void portable(const double* data, int32_t rows, int32_t columns, double t, int32_t* count,
+              double* sum) {
+    getLocalMaximaPaths[mexkit::Path::Portable](data, rows, columns, t, count, sum);
 }
 
 inline int32_t isMaximum(const double* p, ptrdiff_t M, double t) {
@@ -156,7 +158,7 @@ void scan(benchmark::State& state, const Input& in, Scan run) {
     int32_t count = 0;
     double sum = 0.0;
     for (auto _ : state) {
-        run(a.data(), t, &count, &sum, in.columns, in.rows);
+        run(a.data(), in.rows, in.columns, t, &count, &sum);
         benchmark::DoNotOptimize(count);
         benchmark::DoNotOptimize(sum);
     }
@@ -174,7 +176,7 @@ void countPass(benchmark::State& state, const Input& in) {
     }
     int32_t expected = 0;
     double sum = 0.0;
-    local_maxima_reference::getLocalMaxima(a.data(), t, &expected, &sum, in.columns, in.rows);
+    reference::getLocalMaxima(a.data(), in.rows, in.columns, t, &expected, &sum);
     if (count != expected) state.SkipWithError("count-only pass disagrees with the scan");
     state.counters["maxima"] = count;
     mexkit_bench::setBytes(state, static_cast<double>(a.size()) * sizeof(double));
@@ -192,7 +194,7 @@ void registerCase(const Input& in) {
         const char* name;
         Scan run;
     } paths[] = {
-        {"/reference", local_maxima_reference::getLocalMaxima},
+        {"/reference", reference::getLocalMaxima},
         {"/fast", getLocalMaxima},
         {"/fast-portable", portable},
     };

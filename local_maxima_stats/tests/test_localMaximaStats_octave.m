@@ -10,48 +10,48 @@ A = -1e17 * ones(5);
 A(2, 2) = 1e16;  A(2, 4) = 1;  A(4, 2) = -1e16;  A(4, 4) = 1;
 B = A;
 [m, n, s] = localMaximaStats(A, -2e16);
-mexkit_assert_bits([m, n, s], [0.25, 4, 1]);
-mexkit_assert_bits(A, B);
+assertBits([m, n, s], [0.25, 4, 1]);
+assertBits(A, B);
 m = localMaximaStats(A, -2e16);
-mexkit_assert_bits(m, 0.25);
+assertBits(m, 0.25);
 [m, n] = localMaximaStats(A, -2e16);
-mexkit_assert_bits([m, n], [0.25, 4]);
+assertBits([m, n], [0.25, 4]);
 localMaximaStats(A, -2e16);
-mexkit_assert_bits(ans, 0.25);
+assertBits(ans, 0.25);
 assert(isa(m, 'double') && isreal(m) && isequal(size(m), [1 1]));
 
 % Too small arrays, the centre of 3 x 3, flat regions, threshold edges.
 for shape = {[0 0], [2 5], [5 2], [1 1], [0 7]}
   [m, n, s] = localMaximaStats(ones(shape{1}), 0);
-  mexkit_assert_bits([m, n, s], [0, 0, 0]);
+  assertBits([m, n, s], [0, 0, 0]);
 end
-mexkit_assert_bits(nthargout(2, @localMaximaStats, magic(3), 0), 0);  % centre 5 < 9
-mexkit_assert_bits(nthargout(2, @localMaximaStats, [0 1 0; 1 2 1; 0 1 0], 2), 1);
-mexkit_assert_bits(nthargout(2, @localMaximaStats, [9 1 9; 1 2 1; 9 1 9], 0), 1);
-mexkit_assert_bits(nthargout(2, @localMaximaStats, [0 1 0; 1 2 1; 0 1 0], 2 + eps(2)), 0);
+assertBits(nthargout(2, @localMaximaStats, magic(3), 0), 0);  % centre 5 < 9
+assertBits(nthargout(2, @localMaximaStats, [0 1 0; 1 2 1; 0 1 0], 2), 1);
+assertBits(nthargout(2, @localMaximaStats, [9 1 9; 1 2 1; 9 1 9], 0), 1);
+assertBits(nthargout(2, @localMaximaStats, [0 1 0; 1 2 1; 0 1 0], 2 + eps(2)), 0);
 [m, n, s] = localMaximaStats(0.1 * ones(6, 7), 0.1);
 expected = 0;
 for k = 1:20
   expected = expected + 0.1;
 end
-mexkit_assert_bits([m, n, s], [expected / 20, 20, expected]);
+assertBits([m, n, s], [expected / 20, 20, expected]);
 [m, n, s] = localMaximaStats(-2.5 * ones(4), -Inf);
-mexkit_assert_bits([m, n, s], [0, 4, -10]);
+assertBits([m, n, s], [0, 4, -10]);
 [m, n, s] = localMaximaStats(ones(6), NaN);
-mexkit_assert_bits([m, n, s], [0, 0, 0]);
+assertBits([m, n, s], [0, 0, 0]);
 A = ones(7);
 A(4, 4) = NaN;
-mexkit_assert_bits(nthargout(2, @localMaximaStats, A, 0), 20);
+assertBits(nthargout(2, @localMaximaStats, A, 0), 20);
 A = zeros(3);
 A(2, 2) = Inf;
 [m, n, s] = localMaximaStats(A, Inf);
-mexkit_assert_bits([m, n, s], [Inf, 1, Inf]);
+assertBits([m, n, s], [Inf, 1, Inf]);
 A = -Inf(5);
 A(2, 2) = Inf;
 [m, n, s] = localMaximaStats(A, -Inf);
 assert(m == 0 && n == 7 && isnan(s));
 % Only t(1) is used.
-mexkit_assert_bits(nthargout(2, @localMaximaStats, [0 1 0; 1 2 1; 0 1 0], [2 100]), 1);
+assertBits(nthargout(2, @localMaximaStats, [0 1 0; 1 2 1; 0 1 0], [2 100]), 1);
 
 % Random arrays with ties and special values against the loop above.
 rand('seed', 7);
@@ -63,7 +63,7 @@ for shape = {[9 8], [40 70], [70 40], [3 200]}
   for t = [-Inf, 0, 1.1]
     [m, n, s] = localMaximaStats(A, t);
     [em, en, es] = refLocalMaximaStats(A, t);
-    mexkit_assert_bits([m, n, s], [em, en, es]);
+    assertBits([m, n, s], [em, en, es]);
   end
 end
 
@@ -86,7 +86,7 @@ for shape = {[300 200], [5000 6], [7 3000]}
     es = es + v(k);
   end
   [m, n, s] = localMaximaStats(A, 0);
-  mexkit_assert_bits([n, s], [numel(v), es]);
+  assertBits([n, s], [numel(v), es]);
 end
 
 % Bad input: an Octave error with the module's id, and the session goes on.
@@ -105,8 +105,8 @@ mexkit_expect_error(@() localMaximaStats(ones(4, 4, 2), 0), 'localMaximaStats:no
 % to ans.
 mexkit_expect_count_errors('localMaximaStats', {magic(4), 5}, 3);
 localMaximaStats(magic(4), 5);
-mexkit_assert_bits(ans, 11);
+assertBits(ans, 11);
 [m, n, s] = localMaximaStats(ones(5), 0);
-mexkit_assert_bits([m, n, s], [1, 9, 9]);
+assertBits([m, n, s], [1, 9, 9]);
 
 disp('localMaximaStats Octave tests passed');

@@ -11,9 +11,11 @@
 #include "path_testing.h"
 #include "test_support.h"
 
-using local_maxima_fast::kTuning;
-using local_maxima_fast::TunedScanFn;
-using local_maxima_fast::Tuning;
+using namespace mexkit::local_maxima_stats;
+
+using fast::kTuning;
+using fast::TunedScanFn;
+using fast::Tuning;
 using mexkit::Path;
 using mexkit_test::againstReference;
 using mexkit_test::bitsOf;
@@ -32,7 +34,7 @@ struct Scans {
 // body(scans) on every fast path that runs here.
 template <typename Body>
 void onEveryFastScan(Body&& body) {
-    againstReference(local_maxima_fast::getLocalMaximaTunedPaths,
+    againstReference(fast::getLocalMaximaTunedPaths,
                      [&](Path, TunedScanFn fast, TunedScanFn reference) {
                          body(Scans{fast, reference});
                      });
@@ -59,15 +61,15 @@ double repeatedSum(double value, int times) {
     return s;
 }
 
-TEST(LocalMaximaScan, GetValAddressesColumnTimesRowsPlusRow) {
+TEST(LocalMaximaStatsCompute, GetValAddressesColumnTimesRowsPlusRow) {
     const std::vector<double> a = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};  // 3 x 4
-    EXPECT_EQ(getVal(a.data(), 0, 0, 4, 3), 0.0);
-    EXPECT_EQ(getVal(a.data(), 2, 1, 4, 3), 7.0);
-    EXPECT_EQ(getVal(a.data(), 3, 2, 4, 3), 11.0);
-    EXPECT_EQ(getVal(a.data(), 3, 2, -99, 3), 11.0) << "the number of columns is not read";
+    EXPECT_EQ(getVal(a.data(), 0, 0, 3, 4), 0.0);
+    EXPECT_EQ(getVal(a.data(), 1, 2, 3, 4), 7.0);
+    EXPECT_EQ(getVal(a.data(), 2, 3, 3, 4), 11.0);
+    EXPECT_EQ(getVal(a.data(), 2, 3, 3, -99), 11.0) << "the number of columns is not read";
 }
 
-TEST(LocalMaximaScan, DefinedResultsOnSmallArrays) {
+TEST(LocalMaximaStatsCompute, DefinedResultsOnSmallArrays) {
     // 5 x 5: all -1e17 but four maxima; summed row by row they give 1,
     // summed down the columns they would give 2.
     std::vector<double> order(25, -1e17);
@@ -128,7 +130,7 @@ TEST(LocalMaximaScan, DefinedResultsOnSmallArrays) {
         for (const auto& k : cases) {
             int32_t count = -7;
             double sum = -3.5;  // both are reset on entry
-            scan(k.a.data(), k.t, &count, &sum, k.cols, k.rows);
+            scan(k.a.data(), k.rows, k.cols, k.t, &count, &sum);
             EXPECT_EQ(count, k.count) << k.what;
             if (std::isnan(k.sum)) {
                 EXPECT_TRUE(std::isnan(sum)) << k.what << ", sum " << sum;
@@ -142,7 +144,7 @@ TEST(LocalMaximaScan, DefinedResultsOnSmallArrays) {
             for (int32_t cols : {0, 2, -3}) {
                 int32_t count = 9;
                 double sum = -1.0;
-                scan(nullptr, 0.0, &count, &sum, cols, rows);
+                scan(nullptr, rows, cols, 0.0, &count, &sum);
                 EXPECT_EQ(count, 0) << rows << " x " << cols;
                 EXPECT_EQ(bitsOf(sum), bitsOf(0.0)) << rows << " x " << cols;
             }
@@ -178,8 +180,8 @@ std::vector<double> plateau(size_t count, uint64_t seed) {
                                            double t, const Scans& scans, const Tuning& cfg) {
     Stats ref{0, 0.0};
     Stats fast{-1, -1.0};
-    scans.reference(a.data(), t, &ref.count, &ref.sum, cols, rows, cfg);
-    scans.fast(a.data(), t, &fast.count, &fast.sum, cols, rows, cfg);
+    scans.reference(a.data(), rows, cols, t, &ref.count, &ref.sum, cfg);
+    scans.fast(a.data(), rows, cols, t, &fast.count, &fast.sum, cfg);
     if (ref.count == fast.count && bitsOf(ref.sum) == bitsOf(fast.sum)) {
         return ::testing::AssertionSuccess();
     }
@@ -192,7 +194,7 @@ std::vector<double> plateau(size_t count, uint64_t seed) {
            << fast.count << " sum " << fast.sum << " (0x" << std::hex << bitsOf(fast.sum) << ")";
 }
 
-TEST(LocalMaximaScan, FastPathsMatchTheReferenceAroundVectorBandAndWordEdges) {
+TEST(LocalMaximaStatsCompute, FastPathsMatchTheReferenceAroundVectorBandAndWordEdges) {
     // Interior rows 1..7 cover each vector remainder; 64, 65, 67, 68 and 131
     // sit on and past band edges. Interior columns 63..66, 129 and 198 sit on
     // and past 64-column mask words.
@@ -228,7 +230,7 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceAroundVectorBandAndWordEdges) {
     }
 }
 
-TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnLargeTallAndWideArrays) {
+TEST(LocalMaximaStatsCompute, FastPathsMatchTheReferenceOnLargeTallAndWideArrays) {
     const struct {
         int32_t rows, cols;
     } shapes[] = {
@@ -277,7 +279,7 @@ std::vector<double> fewMaxima(int32_t rows, int32_t cols, uint64_t seed, int pat
     return a;
 }
 
-TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnFewMaxima) {
+TEST(LocalMaximaStatsCompute, FastPathsMatchTheReferenceOnFewMaxima) {
     // Interior rows around the vector steps of the sparse kernel (8 rows),
     // the lowest sparse band (32 rows), the prefetch distance that splits a
     // column's steps (256 rows) and the tallest band (4096 rows); columns
@@ -326,19 +328,19 @@ TEST(LocalMaximaScan, FastPathsMatchTheReferenceOnFewMaxima) {
 // The entry the gateway calls runs the path the table names for this process
 // (the reference under MEXKIT_REFERENCE), and a fast path called with the
 // default tuning is the fast path of the untuned table.
-TEST(LocalMaximaScan, EntryRunsTheChosenPath) {
+TEST(LocalMaximaStatsCompute, EntryRunsTheChosenPath) {
     const int32_t rows = 301, cols = 203;
     const std::vector<double> a = fewLevels(static_cast<size_t>(rows) * cols, 77);
     Stats chosen{-1, -1.0}, entry{-2, -2.0};
-    getLocalMaximaPaths.bestFunction()(a.data(), 0.0, &chosen.count, &chosen.sum, cols, rows);
-    getLocalMaxima(a.data(), 0.0, &entry.count, &entry.sum, cols, rows);
+    getLocalMaximaPaths.bestFunction()(a.data(), rows, cols, 0.0, &chosen.count, &chosen.sum);
+    getLocalMaxima(a.data(), rows, cols, 0.0, &entry.count, &entry.sum);
     EXPECT_EQ(chosen.count, entry.count);
     EXPECT_EQ(bitsOf(chosen.sum), bitsOf(entry.sum));
     onEveryPath(getLocalMaximaPaths, [&](Path path, ScanFn scan) {
         Stats plain{-1, -1.0}, tuned{-2, -2.0};
-        scan(a.data(), 0.0, &plain.count, &plain.sum, cols, rows);
-        local_maxima_fast::getLocalMaximaTunedPaths[path](a.data(), 0.0, &tuned.count,
-                                                          &tuned.sum, cols, rows, kTuning);
+        scan(a.data(), rows, cols, 0.0, &plain.count, &plain.sum);
+        fast::getLocalMaximaTunedPaths[path](a.data(), rows, cols, 0.0, &tuned.count, &tuned.sum,
+                                             kTuning);
         EXPECT_EQ(plain.count, tuned.count);
         EXPECT_EQ(bitsOf(plain.sum), bitsOf(tuned.sum));
     });

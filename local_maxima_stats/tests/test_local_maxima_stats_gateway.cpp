@@ -47,7 +47,7 @@ std::vector<double> stats(const Array& a, const Array& t) {
     return out;
 }
 
-TEST(LocalMaximaGateway, EachResultSlotOfferedIsFilledAndNoMore) {
+TEST(LocalMaximaStatsGateway, EachResultSlotOfferedIsFilledAndNoMore) {
     Array a = scanOrderArray();
     Array t = Array::scalar(-2e16);
     const std::vector<double> expected = {0.25, 4, 1};
@@ -91,7 +91,7 @@ TEST(LocalMaximaGateway, EachResultSlotOfferedIsFilledAndNoMore) {
     }
 }
 
-TEST(LocalMaximaGateway, MeanCountAndSum) {
+TEST(LocalMaximaStatsGateway, MeanCountAndSum) {
     std::vector<double> zeros(9, 0.0);
     std::vector<double> centre = zeros;
     centre[4] = 3.0;
@@ -136,7 +136,7 @@ TEST(LocalMaximaGateway, MeanCountAndSum) {
     EXPECT_TRUE(sameBits({0.25, 4, 1}, stats(a, t)));
 }
 
-TEST(LocalMaximaGateway, OnlyTheFirstThresholdElementCountsAndArgumentCountsAreChecked) {
+TEST(LocalMaximaStatsGateway, OnlyTheFirstThresholdElementCountsAndArgumentCountsAreChecked) {
     Array a = scanOrderArray();
     Array several = Array::doubles(2, 2, {-2e16, 1e300, 1e300, 1e300});
     Array cube = Array::doublesNd({1, 2, 2}, {-2e16, 5, 5, 5});
@@ -146,7 +146,7 @@ TEST(LocalMaximaGateway, OnlyTheFirstThresholdElementCountsAndArgumentCountsAreC
     mexkit_test::expectArgumentCountsChecked("localMaximaStats", {&a, &several}, 3);
 }
 
-TEST(LocalMaximaGateway, InputsAreUnchanged) {
+TEST(LocalMaximaStatsGateway, InputsAreUnchanged) {
     const std::vector<double> values = mexkit_test::mixedDoubles(70 * 90, 11);
     Array a = Array::doubles(70, 90, values);
     Array t = Array::doubles(1, 2, {-kInf, 3});
@@ -156,7 +156,7 @@ TEST(LocalMaximaGateway, InputsAreUnchanged) {
     EXPECT_TRUE(sameBits({-kInf, 3}, t.values()));
 }
 
-TEST(LocalMaximaGateway, BadInputIsRejectedBeforeAnythingIsReadOrCreated) {
+TEST(LocalMaximaStatsGateway, BadInputIsRejectedBeforeAnythingIsReadOrCreated) {
     Array good = Array::doubles(4, 4);
     Array t = Array::scalar(0);
     Array empty = Array::doubles(0, 0);

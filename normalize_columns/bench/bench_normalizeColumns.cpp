@@ -26,6 +26,8 @@
 #include "bench_common.h"
 #include "normalize_columns.h"
 
+using namespace mexkit::normalize_columns;
+
 namespace {
 
 using Normalize = void (*)(double*, int32_t, int32_t);
@@ -74,7 +76,7 @@ void registerShape(int32_t rows, int32_t columns) {
         const char* name;
         Normalize run;
     } paths[] = {
-        {"/reference", normalize_reference::normalizeByColumnSum},
+        {"/reference", reference::normalizeByColumnSum},
         {"/fast", normalizeByColumnSum},
         {"/fast-portable",
          [](double* a, int32_t r, int32_t c) {

@@ -24,22 +24,22 @@ function cases = cases_normalizeColumns()
     rel_case('A (2^32+3) x 0', {zeros(2^32 + 3, 0)}, id('tooLarge'), 'nargout', 0)
     rel_case('A 0 x 2^31 x 2', {zeros(0, 2^31, 2)}, id('tooLarge'), 'nargout', 0)
     % Valid by definition.
-    inplace('A 0x0 untouched', {[]}, @(o, a, b) rel_bits_problem(a{1}, [], 'A'))
-    inplace('A 0x3 untouched', {zeros(0, 3)}, @(o, a, b) rel_bits_problem(a{1}, zeros(0, 3), 'A'))
-    inplace('A 3x0 untouched', {zeros(3, 0)}, @(o, a, b) rel_bits_problem(a{1}, zeros(3, 0), 'A'))
-    inplace('zero sum gives Inf, -Inf, NaN', {A}, @(o, a, b) rel_bits_problem(a{1}, Q, 'A'))
+    inplace('A 0x0 untouched', {[]}, @(o, a, b) bitsProblem(a{1}, [], 'A'))
+    inplace('A 0x3 untouched', {zeros(0, 3)}, @(o, a, b) bitsProblem(a{1}, zeros(0, 3), 'A'))
+    inplace('A 3x0 untouched', {zeros(3, 0)}, @(o, a, b) bitsProblem(a{1}, zeros(3, 0), 'A'))
+    inplace('zero sum gives Inf, -Inf, NaN', {A}, @(o, a, b) bitsProblem(a{1}, Q, 'A'))
     inplace('one row: x / x, NaN for 0, Inf, NaN', {[0 Inf -Inf NaN 2]}, ...
-            @(o, a, b) rel_bits_problem(a{1}, b{1} ./ b{1}, 'A'))
+            @(o, a, b) bitsProblem(a{1}, b{1} ./ b{1}, 'A'))
     inplace('A 3x1x2 read as 3x2', {reshape(A, 3, 1, 2)}, ...
-            @(o, a, b) rel_bits_problem(a{1}, reshape(Q, 3, 1, 2), 'A'))
+            @(o, a, b) bitsProblem(a{1}, reshape(Q, 3, 1, 2), 'A'))
     % The value form: B holds the quotients, A is only read.
-    rel_case('B = normalizeColumns(A)', {A}, @(o, a, b) rel_bits_problem(o{1}, Q, 'B'))
+    rel_case('B = normalizeColumns(A)', {A}, @(o, a, b) bitsProblem(o{1}, Q, 'B'))
     rel_case('B of a 3x1x2 A is 3x1x2', {reshape(A, 3, 1, 2)}, ...
-             @(o, a, b) rel_bits_problem(o{1}, reshape(Q, 3, 1, 2), 'B'))
+             @(o, a, b) bitsProblem(o{1}, reshape(Q, 3, 1, 2), 'B'))
     rel_case('B of one row: NaN for 0, Inf, NaN', {[0 Inf -Inf NaN 2 -0]}, ...
-             @(o, a, b) rel_bits_problem(o{1}, b{1} ./ b{1}, 'B'))
-    rel_case('B of a 0x3 A is 0x3', {zeros(0, 3)}, @(o, a, b) rel_bits_problem(o{1}, zeros(0, 3), 'B'))
+             @(o, a, b) bitsProblem(o{1}, b{1} ./ b{1}, 'B'))
+    rel_case('B of a 0x3 A is 0x3', {zeros(0, 3)}, @(o, a, b) bitsProblem(o{1}, zeros(0, 3), 'B'))
     rel_case('B of a 3x0x2 A is 3x0x2', {zeros(3, 0, 2)}, ...
-             @(o, a, b) rel_bits_problem(o{1}, zeros(3, 0, 2), 'B'))
+             @(o, a, b) bitsProblem(o{1}, zeros(3, 0, 2), 'B'))
   }'];
 end

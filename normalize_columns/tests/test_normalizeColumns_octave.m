@@ -1,22 +1,9 @@
 % normalizeColumns from Octave: B = normalizeColumns(A) returns the quotients
 % and keeps A; without a result the caller's variable receives them, shared
 % storage behaves as the help says, and bad input raises the module's error
-% without touching the array or ending the session.
+% without touching the array or ending the session. The expected quotients
+% come from the module's loop reference, refNormalizeColumns.
 1;
-
-function X = byLoop(A)
-  % Column sums from +0 in row order, then true divisions.
-  X = A;
-  for j = 1:size(A(:, :), 2)
-    s = 0;
-    for i = 1:size(A, 1)
-      s = s + A(i, j);
-    end
-    for i = 1:size(A, 1)
-      X(i, j) = A(i, j) / s;
-    end
-  end
-end
 
 function assertSameBitsAnyNaN(actual, expected)
   % Bits of every number; NaN where NaN is expected (Octave's own additions
@@ -24,7 +11,7 @@ function assertSameBitsAnyNaN(actual, expected)
   assert(isequal(isnan(actual), isnan(expected)), 'NaN at other positions');
   actual(isnan(actual)) = 0;
   expected(isnan(expected)) = 0;
-  mexkit_assert_bits(actual, expected);
+  assertBits(actual, expected);
 end
 
 % Random columns with a few specials, on sizes around the vector and group
@@ -35,7 +22,7 @@ for shape = {[1 1], [3 5], [4 8], [17 13], [33 9], [65 31], [2 40]}
   A = (rand(shape{1}) - 0.5) .* 2 .^ round(20 * rand(shape{1}) - 10);
   hit = rand(shape{1}) < 0.03;
   A(hit) = specials(randi(numel(specials), nnz(hit), 1));
-  expected = byLoop(A);
+  expected = refNormalizeColumns(A);
   normalizeColumns(A);
   assertSameBitsAnyNaN(A, expected);
 end
@@ -45,25 +32,25 @@ A = [1 1e16 5 Inf 1; -1 1 -2 1 3; 0 -1e16 0 -2 0; 0 1 0 0 4];
 normalizeColumns(A);
 assert(A(1:2, 1), [Inf; -Inf]);
 assert(all(isnan(A(3:4, 1))));
-mexkit_assert_bits(A(:, 2), [1e16; 1; -1e16; 1]);
-mexkit_assert_bits(A(:, 3), [5/3; -2/3; 0; 0]);
+assertBits(A(:, 2), [1e16; 1; -1e16; 1]);
+assertBits(A(:, 3), [5/3; -2/3; 0; 0]);
 assert(5/3 != 5 * (1/3));
 assert(isnan(A(1, 4)));
-mexkit_assert_bits(A(2:4, 4), [0; -0; 0]);
-mexkit_assert_bits(A(:, 5), [0.125; 0.375; 0; 0.5]);
+assertBits(A(2:4, 4), [0; -0; 0]);
+assertBits(A(:, 5), [0.125; 0.375; 0; 0.5]);
 
 % One row: ones, except NaN for zeros, infinities and NaN.
 R = [2 -3 0 -0 Inf -Inf NaN 1e-310];
 normalizeColumns(R);
-mexkit_assert_bits(R(1:2), [1 1]);
+assertBits(R(1:2), [1 1]);
 assert(all(isnan(R(3:7))));
 assert(R(8), 1);
 
 % An N-D array: its columns are the runs of size(A, 1) elements.
 A = reshape(1:24, 2, 3, 4);
-expected = reshape(byLoop(reshape(A, 2, 12)), 2, 3, 4);
+expected = reshape(refNormalizeColumns(reshape(A, 2, 12)), 2, 3, 4);
 normalizeColumns(A);
-mexkit_assert_bits(A, expected);
+assertBits(A, expected);
 
 % Empty arrays stay as they were.
 for shape = {[0 0], [0 5], [5 0], [3 0 2]}
@@ -93,8 +80,8 @@ for shape = {[1 1], [1 7], [7 1], [4 8], [17 13], [3 4 2], [2 1 3 2], [0 0], [0 
   X(1:min(1, end)) = X(1:min(1, end));
   normalizeColumns(X);
   B = normalizeColumns(A);
-  mexkit_assert_bits(A, kept);
-  mexkit_assert_bits(B, X);
+  assertBits(A, kept);
+  assertBits(B, X);
 end
 % A large result is new storage, shared with nothing: two results of the same
 % A are apart, and a function named zeros on the path is not what makes it.
@@ -117,48 +104,48 @@ assert(C(1) != 7);
 X = A;
 X(1) = X(1);
 normalizeColumns(X);
-mexkit_assert_bits(C, X);
+assertBits(C, X);
 % Of a slice or a copy that shares A's storage: A is kept.
 A = [1 2 4; 3 2 4];
 C = normalizeColumns(A(:, 2));
-mexkit_assert_bits(C, [0.5; 0.5]);
-mexkit_assert_bits(A, [1 2 4; 3 2 4]);
+assertBits(C, [0.5; 0.5]);
+assertBits(A, [1 2 4; 3 2 4]);
 S = A;
 C = normalizeColumns(S);
-mexkit_assert_bits(A, [1 2 4; 3 2 4]);
-mexkit_assert_bits(C, [0.25 0.5 0.5; 0.75 0.5 0.5]);
+assertBits(A, [1 2 4; 3 2 4]);
+assertBits(C, [0.25 0.5 0.5; 0.75 0.5 0.5]);
 % Of a range, a diagonal and a permutation matrix: a full result.
-mexkit_assert_bits(normalizeColumns(1:4), [1 1 1 1]);
-mexkit_assert_bits(normalizeColumns(eye(2) * 2), [1 0; 0 1]);
+assertBits(normalizeColumns(1:4), [1 1 1 1]);
+assertBits(normalizeColumns(eye(2) * 2), [1 0; 0 1]);
 P = eye(3)(:, [2 1 3]);
-mexkit_assert_bits(normalizeColumns(P), [0 1 0; 1 0 0; 0 0 1]);
+assertBits(normalizeColumns(P), [0 1 0; 1 0 0; 0 0 1]);
 
 % Shared storage: a plain copy shares A's storage, so it sees the quotients.
 A = [1 2; 3 2];
 B = A;
 normalizeColumns(A);
-mexkit_assert_bits(A, [0.25 0.5; 0.75 0.5]);
-mexkit_assert_bits(B, [0.25 0.5; 0.75 0.5]);
+assertBits(A, [0.25 0.5; 0.75 0.5]);
+assertBits(B, [0.25 0.5; 0.75 0.5]);
 % X(:) = A shares it too.
 A = [1 2; 3 2];
 X = zeros(2);
 X(:) = A;
 normalizeColumns(X);
-mexkit_assert_bits(A, [0.25 0.5; 0.75 0.5]);
+assertBits(A, [0.25 0.5; 0.75 0.5]);
 % So do index expressions that pick a contiguous run of A: the argument has
 % its own shape but A's storage.
 A = [1 2 4; 3 2 4];
 normalizeColumns(A(:, 2));
-mexkit_assert_bits(A, [1 0.5 4; 3 0.5 4]);
+assertBits(A, [1 0.5 4; 3 0.5 4]);
 A = [1 2 4; 3 2 4];
 normalizeColumns(A(:, 2:3));
-mexkit_assert_bits(A, [1 0.5 0.5; 3 0.5 0.5]);
+assertBits(A, [1 0.5 0.5; 3 0.5 0.5]);
 A = [1 2; 3 2];
 normalizeColumns(A(:));
-mexkit_assert_bits(A, [1 2; 3 2] / 8);
+assertBits(A, [1 2; 3 2] / 8);
 A = [1 2; 3 2];
 normalizeColumns(A(2:3));               % a 1 x 2 row: both elements become 1
-mexkit_assert_bits(A, [1 1; 1 2]);
+assertBits(A, [1 1; 1 2]);
 A = [1 2; 3 0];
 X = A(1:end);
 normalizeColumns(X);
@@ -168,15 +155,15 @@ assert(isnan(A(4)));
 A = [1 2; 3 2];
 normalizeColumns(A');
 normalizeColumns(A(1, :));
-mexkit_assert_bits(A, [1 2; 3 2]);
+assertBits(A, [1 2; 3 2]);
 % X = A; X(1) = X(1) makes a private, bit-exact copy (signs of zeros kept).
 A = [-0 2; 3 2];
 X = A;
 X(1) = X(1);
-mexkit_assert_bits(X, A);
+assertBits(X, A);
 normalizeColumns(X);
-mexkit_assert_bits(A, [-0 2; 3 2]);
-mexkit_assert_bits(X, [-0 0.5; 1 0.5]);
+assertBits(A, [-0 2; 3 2]);
+assertBits(X, [-0 0.5; 1 0.5]);
 
 % What the in-place form does to values Octave shares or makes on the fly
 % (the hazards the value form avoids). A literal in a script, a function or a
@@ -219,7 +206,7 @@ assert(full(P), [0 1 0; 1 0 0; 0 0 1]);
 A = [1 3; 3 1];
 wrap = @(X) normalizeColumns(X);
 wrap(A);
-mexkit_assert_bits(A, [0.25 0.75; 0.75 0.25]);
+assertBits(A, [0.25 0.75; 0.75 0.25]);
 % A + 0 makes a copy but turns -0 into +0; X(1) = X(1) keeps every bit.
 A = [-0 1; 1 -0];
 Y = A + 0;
@@ -245,7 +232,7 @@ assert(isequal(Z, complex([1 2; 3 4], [1 1; 1 1])));
 % Still running: a good call after the errors works.
 A = [1 3; 3 1];
 normalizeColumns(A);
-mexkit_assert_bits(A, [0.25 0.75; 0.75 0.25]);
+assertBits(A, [0.25 0.75; 0.75 0.25]);
 
 % The in-place form warns once per load of the plug-in (the calls above have
 % used up this load's warning; clear loads it afresh), never for the value

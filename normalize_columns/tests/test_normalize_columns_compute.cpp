@@ -13,6 +13,8 @@
 #include "path_testing.h"
 #include "test_support.h"
 
+using namespace mexkit::normalize_columns;
+
 using mexkit::Path;
 using mexkit_test::againstReference;
 using mexkit_test::onEveryPath;
@@ -79,7 +81,7 @@ std::vector<double> tiled(const std::vector<double>& column, int32_t copies) {
     return ::testing::AssertionFailure() << "expected " << expected << ", got " << actual;
 }
 
-TEST(NormalizeColumns, ColumnsWithDefinedResults) {
+TEST(NormalizeColumnsCompute, ColumnsWithDefinedResults) {
     const double third5 = 5.0 / 3.0;
     const struct {
         const char* what;
@@ -116,7 +118,7 @@ TEST(NormalizeColumns, ColumnsWithDefinedResults) {
     });
 }
 
-TEST(NormalizeColumns, ColumnsAreIndependent) {
+TEST(NormalizeColumnsCompute, ColumnsAreIndependent) {
     // A zero-sum column between ordinary ones leaves them as usual.
     const std::vector<double> a = {1, 2, 1, 1, -1, 0, 2, 2, 4};
     const std::vector<double> expected = {0.25, 0.5, 0.25, kInf, -kInf, kNaN, 0.25, 0.25, 0.5};
@@ -128,7 +130,7 @@ TEST(NormalizeColumns, ColumnsAreIndependent) {
     });
 }
 
-TEST(NormalizeColumns, OneRowBecomesOnesExceptZerosInfinitiesAndNaN) {
+TEST(NormalizeColumnsCompute, OneRowBecomesOnesExceptZerosInfinitiesAndNaN) {
     const std::vector<double> row = {2, -3, 1e-310, -kNaN, 0.0, -0.0, kInf, -kInf, kNaN, 7e300};
     const int32_t n = static_cast<int32_t>(row.size());
     onEveryPath(kPaths, [&](Path, NormalizeFn run) {
@@ -140,7 +142,7 @@ TEST(NormalizeColumns, OneRowBecomesOnesExceptZerosInfinitiesAndNaN) {
     });
 }
 
-TEST(NormalizeColumns, NoRowsOrNoColumnsTouchNothing) {
+TEST(NormalizeColumnsCompute, NoRowsOrNoColumnsTouchNothing) {
     const std::vector<double> sentinel(64, 7.5);
     const struct {
         int32_t rows, columns;
@@ -192,7 +194,7 @@ void expectFastPathsMatch(int32_t rows, int32_t columns, uint64_t seed, double s
     });
 }
 
-TEST(NormalizeColumns, FastPathsMatchTheReferenceAroundVectorAndGroupEdges) {
+TEST(NormalizeColumnsCompute, FastPathsMatchTheReferenceAroundVectorAndGroupEdges) {
     std::vector<int32_t> sizes;
     for (int32_t s = 0; s <= 17; ++s) sizes.push_back(s);
     for (int32_t s : {31, 32, 33, 63, 64, 65}) sizes.push_back(s);
@@ -203,7 +205,7 @@ TEST(NormalizeColumns, FastPathsMatchTheReferenceAroundVectorAndGroupEdges) {
     }
 }
 
-TEST(NormalizeColumns, FastPathsMatchTheReferenceOnTallAndWideArrays) {
+TEST(NormalizeColumnsCompute, FastPathsMatchTheReferenceOnTallAndWideArrays) {
     const struct {
         int32_t rows, columns;
     } shapes[] = {
@@ -222,7 +224,7 @@ TEST(NormalizeColumns, FastPathsMatchTheReferenceOnTallAndWideArrays) {
 // The two entries the gateway calls run the path the table names for this
 // process (the reference under MEXKIT_REFERENCE), in place and out of place,
 // with the same bits.
-TEST(NormalizeColumns, EntriesRunTheChosenPathInBothForms) {
+TEST(NormalizeColumnsCompute, EntriesRunTheChosenPathInBothForms) {
     const int32_t rows = 37, columns = 13;
     const std::vector<double> a = testArray(rows, columns, 99, 0.05);
     const std::vector<double> chosen = normalized(kPaths.bestFunction(), a, rows, columns);

@@ -13,6 +13,8 @@
 #include "standin.h"
 #include "test_support.h"
 
+using namespace mexkit::normalize_columns;
+
 using mexkit_test::rejectedBeforeWork;
 using mexkit_test::sameBits;
 using standin::Array;
@@ -22,7 +24,7 @@ namespace {
 const standin::Plugin& plugin() { return mexkit_test::plugin("normalizeColumns"); }
 
 std::vector<double> expectedOf(std::vector<double> values, int32_t rows, int32_t columns) {
-    normalize_reference::normalizeByColumnSum(values.data(), rows, columns);
+    reference::normalizeByColumnSum(values.data(), rows, columns);
     return values;
 }
 

@@ -14,6 +14,8 @@
 #include "bench_common.h"
 #include "pack_map_stack.h"
 
+using namespace mexkit::pack_map_stack;
+
 namespace {
 
 const int32_t kLevels = 5;
@@ -59,7 +61,7 @@ const bool registered = [] {
     const std::string group = "packMapStack/480x640x5levels";
     mexkit_bench::registerBaselines(group, packedElements() * sizeof(double));
     benchmark::RegisterBenchmark((group + "/reference").c_str(),
-                                 packLevels<pack_reference::packMaps>);
+                                 packLevels<reference::packMaps>);
     benchmark::RegisterBenchmark((group + "/fast").c_str(), packLevels<packMaps>);
     return true;
 }();

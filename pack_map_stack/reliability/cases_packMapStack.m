@@ -6,7 +6,7 @@ function cases = cases_packMapStack()
   s = (1:24)';
   sizes = [4 3; 2 2];
   packed = [(1:12)'; 13; 14; 17; 18];
-  result = @(expected) @(o, a, b) rel_bits_problem(o{1}, expected, 'v');
+  result = @(expected) @(o, a, b) bitsProblem(o{1}, expected, 'v');
   cases = {
     rel_case('no arguments', {}, id('notEnoughInputs'))
     rel_case('one argument (one too few)', {s}, id('notEnoughInputs'))

@@ -10,14 +10,14 @@ assert(size(v), [0 1]);
 v = packMapStack([], zeros(3, 2));
 assert(size(v), [0 1]);
 
-mexkit_assert_bits(packMapStack(s(1:6), [3 2]), s(1:6));
-mexkit_assert_bits(packMapStack(s(1:24), [4 3; 2 2]), s([1:12, 13 14 17 18]));
-mexkit_assert_bits(packMapStack(s, [5 2; 0 2; 3 1]), s([1:10, 21 22 23]));
-mexkit_assert_bits(packMapStack(s, [5 2; 3 0; 3 1]), s([1:10, 21 22 23]));
-mexkit_assert_bits(packMapStack(s(1:24), [4 3 NaN; 2 2 -7]), s([1:12, 13 14 17 18]));
-mexkit_assert_bits(packMapStack(s(1:12), [2 3; 3 2]), s([1:6, 7 8 9 9 10 11]));
-mexkit_assert_bits(packMapStack(s(1:18), [3 3; 2.5 2.5]), [s([1:9, 10 11 13 14]); 0; 0]);
-mexkit_assert_bits(packMapStack(s(1), [1.5 1.5]), [s(1); 0]);
+assertBits(packMapStack(s(1:6), [3 2]), s(1:6));
+assertBits(packMapStack(s(1:24), [4 3; 2 2]), s([1:12, 13 14 17 18]));
+assertBits(packMapStack(s, [5 2; 0 2; 3 1]), s([1:10, 21 22 23]));
+assertBits(packMapStack(s, [5 2; 3 0; 3 1]), s([1:10, 21 22 23]));
+assertBits(packMapStack(s(1:24), [4 3 NaN; 2 2 -7]), s([1:12, 13 14 17 18]));
+assertBits(packMapStack(s(1:12), [2 3; 3 2]), s([1:6, 7 8 9 9 10 11]));
+assertBits(packMapStack(s(1:18), [3 3; 2.5 2.5]), [s([1:9, 10 11 13 14]); 0; 0]);
+assertBits(packMapStack(s(1), [1.5 1.5]), [s(1); 0]);
 
 % An R0 x C0 x K stack and an R0 x (K*C0) stack give the same result.
 levels = [8 10; 4 5; 2 3; 0 0; 1 1];
@@ -30,8 +30,8 @@ expected = [];
 for k = 1:K
   expected = vertcat(expected, reshape(cube(1:levels(k, 1), 1:levels(k, 2), k), [], 1));
 end
-mexkit_assert_bits(packMapStack(cube, levels), expected);
-mexkit_assert_bits(packMapStack(reshape(cube, 8, []), levels), expected);
+assertBits(packMapStack(cube, levels), expected);
+assertBits(packMapStack(reshape(cube, 8, []), levels), expected);
 
 % Bad input: an Octave error with the module's id, and the session goes on.
 mexkit_expect_error(@() packMapStack(), 'packMapStack:notEnoughInputs');
@@ -81,6 +81,6 @@ assert(! isempty(strfind(messages{1}, 'map 2')), messages{1});
 assert(! isempty(strfind(messages{2}, '(2, 2)')), messages{2});
 
 % The session is still alive and the module still works.
-mexkit_assert_bits(packMapStack(s(1:18), [4 3; 2 2]), s([1:12, 13 14 17 18]));
+assertBits(packMapStack(s(1:18), [4 3; 2 2]), s([1:12, 13 14 17 18]));
 
 disp('packMapStack Octave tests passed');

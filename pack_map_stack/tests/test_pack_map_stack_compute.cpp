@@ -12,6 +12,8 @@
 #include "test_support.h"
 #include "trunc.h"
 
+using namespace mexkit::pack_map_stack;
+
 using mexkit::Path;
 using mexkit_test::againstReference;
 using mexkit_test::onEveryPath;
@@ -39,7 +41,7 @@ std::vector<double> pack(PackFn run, const std::vector<double>& stack,
     return packed;
 }
 
-TEST(PackMaps, KnownTables) {
+TEST(PackMapStackCompute, KnownTables) {
     onEveryPath(packMapsPaths, [&](Path, PackFn run) {
         for (const pack_cases::Case& c : pack_cases::cases()) {
             const std::vector<double> stack = mexkit_test::mixedDoubles(c.stackElements, 11);
@@ -54,7 +56,7 @@ TEST(PackMaps, KnownTables) {
     });
 }
 
-TEST(PackMaps, NoMapsReadsNothing) {
+TEST(PackMapStackCompute, NoMapsReadsNothing) {
     EXPECT_EQ(packedLength(nullptr, 0), 0);
     EXPECT_EQ(packedLength(nullptr, -3), 0);
     packMaps(nullptr, nullptr, 0, nullptr);
@@ -65,7 +67,7 @@ TEST(PackMaps, NoMapsReadsNothing) {
     });
 }
 
-TEST(PackedLength, SumsTheTruncatedProductsOfTheStoredEntries) {
+TEST(PackMapStackCompute, SumsTheTruncatedProductsOfTheStoredEntries) {
     const struct {
         std::vector<double> table;  // K x 2, column-major
         int32_t expected;
@@ -99,7 +101,7 @@ size_t addressedElements(const std::vector<double>& table, int32_t K) {
 // The fast path joins runs that are adjacent in the stack; it must give the
 // bits of one memcpy per column for layouts that join and layouts that must
 // not. The entry must give the bits of the path it chose.
-TEST(PackMaps, FastPathMatchesReference) {
+TEST(PackMapStackCompute, FastPathMatchesReference) {
     const std::vector<std::vector<double>> tables = {
         {4, 4, 4, 3, 3, 3},        // equal maps: one run
         {4, 4, 2, 3, 2, 3},        // a full-height map with fewer columns, then a gap
@@ -130,7 +132,7 @@ TEST(PackMaps, FastPathMatchesReference) {
 
 // Random tables (whole and fractional counts, empty maps, maps taller and
 // wider than the first) against the element-by-element offset rule.
-TEST(PackMaps, RandomTablesFollowTheOffsetRule) {
+TEST(PackMapStackCompute, RandomTablesFollowTheOffsetRule) {
     mexkit_test::Rng rng(5);
     for (int trial = 0; trial < 300; ++trial) {
         const int32_t K = 1 + rng.below(6);

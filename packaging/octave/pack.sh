@@ -67,6 +67,10 @@ while read -r name dir extra; do
   [ -n "$dir" ] && [ -z "$extra" ] || die "modules.txt: '$name $dir $extra' is not 'functionName folder'"
   [ -d "$src/$dir" ] || die "module $name: no folder $src/$dir"
   [ -f "$src/$dir/$name.m" ] || die "module $name has no help file $dir/$name.m"
+  # Every .cpp of the folder is the module's (the Makefile's rule); the one
+  # *_gateway.cpp is the gateway.
+  gateways=$(find "$src/$dir" -maxdepth 1 -name '*_gateway.cpp' | wc -l)
+  [ "$gateways" -eq 1 ] || die "module $name: expected one *_gateway.cpp in $dir/, found $gateways"
   modules+=("$name")
   mkdir -p "$pkg/src/$dir"
   cp "$src/$dir"/*.cpp "$src/$dir"/*.h "$pkg/src/$dir/"
@@ -79,7 +83,17 @@ cp "$src"/host/gateway/version_export.cpp "$pkg/src/host/"
 cp "$here/Makefile" "$pkg/src/Makefile"
 cp "$here/post_install.m" "$pkg/"
 
-sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" "$here/DESCRIPTION.in" > "$pkg/DESCRIPTION"
+# DESCRIPTION names the modules of modules.txt, each with the summary line of
+# its help file: "name (summary)".
+described=$(while read -r name dir; do
+  summary=$(sed -n '1s/^%[A-Z0-9_]*  *//p' "$src/$dir/$name.m" | sed 's/\.$//')
+  [ -n "$summary" ] || die "module $name: the first line of $dir/$name.m is not '%${name^^}  summary'"
+  printf '%s (%s)\n' "$name" "${summary,}"
+done <<<"$module_lines" | mexkit_english_list)
+count=$(mexkit_count_word "${#modules[@]}")
+MEXKIT_DESCRIBED=$described MEXKIT_COUNT=${count^} awk '
+  { gsub(/@COUNT@/, ENVIRON["MEXKIT_COUNT"]); gsub(/@MODULES@/, ENVIRON["MEXKIT_DESCRIBED"]) } 1' \
+  "$here/DESCRIPTION.in" | sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" > "$pkg/DESCRIPTION"
 cp "$src/LICENSE" "$pkg/COPYING"
 cp "$src/NOTICE" "$pkg/NOTICE"
 cp "$src/CHANGELOG.md" "$pkg/NEWS"

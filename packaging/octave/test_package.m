@@ -83,11 +83,16 @@ end
 
 function run_help_tests (testsdir)
   % In a workspace of its own: the script defines variables of its own.
+  % The tests' folder, and the checkout above it for +mexkit (the reader of
+  % modules.txt), after the package.
+  root = fileparts (testsdir);
   addpath (testsdir);
+  addpath (root, "-end");
   unwind_protect
     test_help_octave;
   unwind_protect_cleanup
     rmpath (testsdir);
+    rmpath (root);
   end_unwind_protect
 end
 

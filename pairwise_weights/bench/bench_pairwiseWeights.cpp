@@ -28,6 +28,8 @@
 #include "bench_common.h"
 #include "pairwise_weights.h"
 
+using namespace mexkit::pairwise_weights;
+
 namespace {
 
 using Compute = void (*)(const double*, const double*, double*, int32_t, int32_t);
@@ -111,7 +113,7 @@ void registerOrder(int32_t n) {
         const char* name;
         Compute compute;
     } paths[] = {
-        {"/reference", pairwise_reference::computePairwiseWeights},
+        {"/reference", reference::computePairwiseWeights},
         {"/fast", computePairwiseWeights},
         {"/fast-portable", computePairwiseWeightsPaths[mexkit::Path::Portable]},
     };

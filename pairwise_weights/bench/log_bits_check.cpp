@@ -26,7 +26,7 @@
 
 namespace {
 
-using mexkit_vector_log::logOfArray;
+using mexkit::pairwise_weights::vector_log::logOfArray;
 
 using mexkit_test::bitsOf;
 using Rng = mexkit_test::Rng;
@@ -39,7 +39,7 @@ double fromBits(uint64_t bits) {
 
 // Compares in batches; keeps the first few differences to print.
 class Checker {
-public:
+  public:
     explicit Checker(bool verbose) : verbose_(verbose) { batch_.reserve(kBatch); }
 
     void add(double x) {
@@ -70,7 +70,7 @@ public:
     uint64_t compared() const { return compared_; }
     uint64_t differing() const { return differing_; }
 
-private:
+  private:
     static constexpr size_t kBatch = size_t(1) << 20;
     bool verbose_;
     std::vector<double> batch_, out_;
@@ -101,7 +101,8 @@ void edgeClasses(Checker& c, Rng& rng) {
         c.add(fromBits(0x8000000000000000ull | b));
     }
     for (int i = 0; i < 1000000; ++i) {
-        const uint64_t b = (rng.next() & 0x000fffffffffffffull) | (i % 2 ? 0x8000000000000000ull : 0);
+        const uint64_t b =
+            (rng.next() & 0x000fffffffffffffull) | (i % 2 ? 0x8000000000000000ull : 0);
         c.add(fromBits(b == 0 ? 1 : b));
     }
     // NaNs with payloads, quiet and signalling, of both signs.
@@ -111,20 +112,24 @@ void edgeClasses(Checker& c, Rng& rng) {
         c.add(fromBits(0xfff0000000000000ull | payload));
     }
     // Negative normal values.
-    for (int i = 0; i < 1000000; ++i) c.add(-fromBits(0x0010000000000000ull + rng.next() % 0x7fe0000000000000ull));
+    for (int i = 0; i < 1000000; ++i)
+        c.add(-fromBits(0x0010000000000000ull + rng.next() % 0x7fe0000000000000ull));
     // Every power of two, +-2000 ulps (those below the smallest normal and
     // the infinity's neighbourhood included).
     for (uint64_t e = 1; e < 2047; ++e) aroundBits(c, e << 52, 2000);
     // 1.0 +-2^22 ulps, the near-1 range's ends +-2^20 ulps.
     aroundBits(c, bitsOf(1.0), uint64_t(1) << 22);
-    aroundBits(c, bitsOf(mexkit_log_table::kNearOneLow), uint64_t(1) << 20);
-    aroundBits(c, bitsOf(mexkit_log_table::kNearOneHigh), uint64_t(1) << 20);
+    aroundBits(c, bitsOf(mexkit::pairwise_weights::log_table::kNearOneLow), uint64_t(1) << 20);
+    aroundBits(c, bitsOf(mexkit::pairwise_weights::log_table::kNearOneHigh), uint64_t(1) << 20);
     // Every table-interval edge at every binary exponent, +-3 ulps.
-    const uint64_t intervalBits = uint64_t(1) << (52 - mexkit_log_table::kTableBits);
+    const uint64_t intervalBits = uint64_t(1)
+                                  << (52 - mexkit::pairwise_weights::log_table::kTableBits);
     for (uint64_t e = 1; e < 2046; ++e) {
-        for (uint64_t i = 0; i < uint64_t(mexkit_log_table::kIntervals); ++i) {
-            const uint64_t edge = ((e << 52) & 0x7ff0000000000000ull) +
-                                  ((mexkit_log_table::kOffset + i * intervalBits) & 0x000fffffffffffffull);
+        for (uint64_t i = 0; i < uint64_t(mexkit::pairwise_weights::log_table::kIntervals); ++i) {
+            const uint64_t edge =
+                ((e << 52) & 0x7ff0000000000000ull) +
+                ((mexkit::pairwise_weights::log_table::kOffset + i * intervalBits) &
+                 0x000fffffffffffffull);
             aroundBits(c, edge, 3);
         }
     }
@@ -210,11 +215,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const mexkit_vector_log::VectorLogStatus& status = mexkit_vector_log::vectorLogStatus();
+    const mexkit::pairwise_weights::vector_log::VectorLogStatus& status =
+        mexkit::pairwise_weights::vector_log::vectorLogStatus();
     std::printf("self-check: %s (%d inputs compared, %d differing)\n",
-                mexkit_vector_log::vectorLogStateName(status.state), status.checked,
-                status.differing);
-    if (!mexkit_vector_log::vectorLogRunsHere()) {
+                mexkit::pairwise_weights::vector_log::vectorLogStateName(status.state),
+                status.checked, status.differing);
+    if (!mexkit::pairwise_weights::vector_log::vectorLogRunsHere()) {
         std::printf("the vector log cannot run here: nothing to compare\n");
         return 0;
     }

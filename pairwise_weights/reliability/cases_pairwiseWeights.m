@@ -24,9 +24,9 @@ function cases = cases_pairwiseWeights()
   }';
   wrong = rel_wrong_classes(m, {v, W, R, 1}, {'v', 'W', 'R', 'mode'});
   cases = [cases, cellfun(@(c) setfield(c, 'nargout', 0), wrong, 'UniformOutput', false)];
-  keep = @(o, a, b) rel_bits_problem(a{3}, R, 'R');
+  keep = @(o, a, b) bitsProblem(a{3}, R, 'R');
   value = @(name, args, check) rel_case(name, args, check);
-  result = @(expected) @(o, a, b) rel_bits_problem(o{1}, expected, 'R');
+  result = @(expected) @(o, a, b) bitsProblem(o{1}, expected, 'R');
   cases = [cases, {
     call('v 46341 x 1: N*N reaches 2^31', {zeros(46341, 1), W, R, 1}, id('tooLarge'))
     call('v 2^31 x 0', {zeros(2^31, 0), W, R, 1}, id('tooLarge'))
@@ -41,7 +41,7 @@ function cases = cases_pairwiseWeights()
     call('mode empty with N > 0, R 2x2x1', {v, W, R, zeros(1, 0)}, id('emptyArgument'))
     % Valid by definition.
     valid('N = 0: nothing read, mode may be empty', {zeros(0, 1), [], [], []}, ...
-          @(o, a, b) rel_bits_problem(a{3}, [], 'R'))
+          @(o, a, b) bitsProblem(a{3}, [], 'R'))
     valid('N = 0 with a 2x2 R untouched', {zeros(0, 3), W, R, []}, keep)
     valid('mode 0 writes nothing', {v, W, R, 0}, keep)
     valid('mode 5 writes nothing', {v, W, R, 5}, keep)
@@ -51,22 +51,22 @@ function cases = cases_pairwiseWeights()
     valid('mode Inf writes nothing', {v, W, R, Inf}, keep)
     valid('mode 2^31+1 writes nothing', {v, W, R, 2^31 + 1}, keep)
     valid('mode -2^31-1 writes nothing', {v, W, R, -2^31 - 1}, keep)
-    valid('mode 1.9 acts as 1', {v, W, R, 1.9}, @(o, a, b) rel_bits_problem(a{3}, rows, 'R'))
+    valid('mode 1.9 acts as 1', {v, W, R, 1.9}, @(o, a, b) bitsProblem(a{3}, rows, 'R'))
     valid('mode [1 2 3]: element 0 only', {v, W, R, [1 2 3]}, ...
-          @(o, a, b) rel_bits_problem(a{3}, rows, 'R'))
+          @(o, a, b) bitsProblem(a{3}, rows, 'R'))
     valid('mode 4.9 acts as 4', {v, W, R, 4.9}, ...
-          @(o, a, b) rel_bits_problem(a{3}, W ./ (abs(v - v') + 1e-12), 'R'))
+          @(o, a, b) bitsProblem(a{3}, W ./ (abs(v - v') + 1e-12), 'R'))
     valid('R longer than N*N: the rest untouched', {v, W, [R(:); 7; 8], 1}, ...
-          @(o, a, b) rel_bits_problem(a{3}, [rows(:); 7; 8], 'R'))
+          @(o, a, b) bitsProblem(a{3}, [rows(:); 7; 8], 'R'))
     valid('W a 4x1 column of N*N elements', {v, W(:), R, 1}, ...
-          @(o, a, b) rel_bits_problem(a{3}, rows, 'R'))
+          @(o, a, b) bitsProblem(a{3}, rows, 'R'))
     valid('W 2x1x2: only N*N elements read', {v, reshape(W, 2, 1, 2), R, 1}, ...
-          @(o, a, b) rel_bits_problem(a{3}, rows, 'R'))
+          @(o, a, b) bitsProblem(a{3}, rows, 'R'))
     valid('v 2x1x2: N rows, the first N values read', {cat(3, v, [9; 9]), W, R, 1}, ...
-          @(o, a, b) rel_bits_problem(a{3}, rows, 'R'))
+          @(o, a, b) bitsProblem(a{3}, rows, 'R'))
     valid('row vector v gives N = 1', {[2 3], W, R, 1}, ...
-          @(o, a, b) rel_bits_problem(a{3}, [2 -2; -3 -4], 'R'))
-    valid('W and R one array', {v, W, W, 1}, @(o, a, b) rel_bits_problem(a{3}, rows, 'R'), ...
+          @(o, a, b) bitsProblem(a{3}, [2 -2; -3 -4], 'R'))
+    valid('W and R one array', {v, W, W, 1}, @(o, a, b) bitsProblem(a{3}, rows, 'R'), ...
           'inplace', [2 3])
     % The value form: R0 is only read; R is R0 with the first N*N elements
     % replaced, or all of R0 when nothing is written.

@@ -9,7 +9,7 @@
 v = [2; 3];
 R = zeros(2);
 pairwiseWeights(v, ones(2), R, 1);
-mexkit_assert_bits(R, [2 2; 3 3]);
+assertBits(R, [2 2; 3 3]);
 
 % The four modes on ordinary values, bit for bit against broadcasting (abs
 % and myabs agree here: no NaN and no difference of -0).
@@ -21,31 +21,31 @@ peer = {W .* v, W .* abs(v - v.'), W .* abs(log(v ./ v.')), W ./ (abs(v - v.') +
 for mode = 1:4
   R = nan(N);
   pairwiseWeights(v, W, R, mode);
-  mexkit_assert_bits(R, peer{mode});
+  assertBits(R, peer{mode});
 end
 R = nan(N);
 pairwiseWeights(v, W, R, 4.9);
-mexkit_assert_bits(R, peer{4});
+assertBits(R, peer{4});
 
 % Mode values that select no mode leave R alone; with no rows nothing is read.
 for m = {0, 5, -1, 0.5, NaN, Inf, -0.5}
   R = magic(3);
   pairwiseWeights([1; 2; 3], ones(3), R, m{1});
-  mexkit_assert_bits(R, magic(3));
+  assertBits(R, magic(3));
 end
 R = magic(3);
 pairwiseWeights(zeros(0, 1), [], R, []);
-mexkit_assert_bits(R, magic(3));
+assertBits(R, magic(3));
 
 % Signed zeros: myabs(-0 - +0) is -0, so W * it has the opposite sign of W.
 R = zeros(2);
 pairwiseWeights([-0; 0], [1 1; 1 1], R, 2);
-mexkit_assert_bits(R, [0 -0; 0 0]);
+assertBits(R, [0 -0; 0 0]);
 
 % W and R the same variable: W is replaced by what two arrays give.
 A = W;
 pairwiseWeights(v, A, A, 3);
-mexkit_assert_bits(A, peer{3});
+assertBits(A, peer{3});
 
 % v and R the same variable: column 1 of the result replaces the values while
 % the later columns still read them, element by element.
@@ -58,30 +58,30 @@ for c = 1:3
   end
 end
 pairwiseWeights(A, Wsmall, A, 1);
-mexkit_assert_bits(A, expected);
+assertBits(A, expected);
 
 % Elements past N*N are untouched; W and R of other shapes are read as N x N.
 R = -ones(1, 7);
 pairwiseWeights([2; 3], [1 2 3 4 5], R, 1);
-mexkit_assert_bits(R, [2 6 6 12 -1 -1 -1]);
+assertBits(R, [2 6 6 12 -1 -1 -1]);
 
 % Shared storage: every variable that shares R's storage sees the new values;
 % B(1) = B(1) gives a private copy first.
 A = zeros(2);
 B = A;
 pairwiseWeights([2; 3], ones(2), A, 1);
-mexkit_assert_bits(A, [2 2; 3 3]);
-mexkit_assert_bits(B, [2 2; 3 3]);
+assertBits(A, [2 2; 3 3]);
+assertBits(B, [2 2; 3 3]);
 A = zeros(2);
 X = A;
 X(1:end) = A(1:end);
 pairwiseWeights([2; 3], ones(2), X, 1);
-mexkit_assert_bits(A, [2 2; 3 3]);
+assertBits(A, [2 2; 3 3]);
 A = -zeros(2);
 B = A;
 B(1) = B(1);
 pairwiseWeights([2; 3], ones(2), A, 1);
-mexkit_assert_bits(B, -zeros(2));
+assertBits(B, -zeros(2));
 
 % The value form: R is what the in-place call leaves in a private copy of
 % R0 (the tail past N*N, and all of R0 for a mode that writes nothing), in
@@ -131,10 +131,10 @@ for c = 1:size(cases, 1)
     end
     label = sprintf('%s, mode %g', what, mode{1});
     try
-      mexkit_assert_bits(R, X);
-      mexkit_assert_bits(R0, keptR);
-      mexkit_assert_bits(v0, keptV);
-      mexkit_assert_bits(W0, keptW);
+      assertBits(R, X);
+      assertBits(R0, keptR);
+      assertBits(v0, keptV);
+      assertBits(W0, keptW);
     catch e
       error('mexkit:test', '%s: %s', label, e.message);
     end
@@ -143,8 +143,8 @@ end
 % By hand: mode 1 scales row r by v(r); the tail of R0 is kept.
 R0 = [-1; -2; -3; -4; 8; -0];
 R = pairwiseWeights([2; 3], [1 5; 7 11], R0, 1);
-mexkit_assert_bits(R, [2; 21; 10; 33; 8; -0]);
-mexkit_assert_bits(R0, [-1; -2; -3; -4; 8; -0]);
+assertBits(R, [2; 21; 10; 33; 8; -0]);
+assertBits(R0, [-1; -2; -3; -4; 8; -0]);
 % Of a literal in a loop: every pass sees the literal as written.
 for k = 1:2
   R0 = [1 1; 1 1];
@@ -176,9 +176,9 @@ mexkit_expect_error(@() pairwiseWeights([1; 2; 3], ones(2, 4), R, 1), 'pairwiseW
 mexkit_expect_error(@() pairwiseWeights([1; 2; 3], W3, zeros(1, 8), 1), 'pairwiseWeights:tooShort');
 mexkit_expect_error(@() pairwiseWeights([1; 2; 3], W3, R, []), 'pairwiseWeights:emptyArgument');
 mexkit_expect_error(@() pairwiseWeights(zeros(46341, 0), W3, R, 1), 'pairwiseWeights:tooLarge');
-mexkit_assert_bits(R, magic(3));
+assertBits(R, magic(3));
 pairwiseWeights([1; 2; 3], W3, R, 1);
-mexkit_assert_bits(R, repmat([1; 2; 3], 1, 3));
+assertBits(R, repmat([1; 2; 3], 1, 3));
 
 % The in-place form warns once per load of the plug-in (the calls above have
 % used up this load's warning; clear loads it afresh), never for the value

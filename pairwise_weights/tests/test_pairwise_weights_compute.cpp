@@ -12,6 +12,8 @@
 #include "path_testing.h"
 #include "test_support.h"
 
+using namespace mexkit::pairwise_weights;
+
 using mexkit::Path;
 using mexkit_test::againstReference;
 using mexkit_test::bitsOf;
@@ -42,7 +44,7 @@ std::vector<double> run(Compute compute, const std::vector<double>& v,
     return R;
 }
 
-TEST(PairwiseMyabs, KeepsNonNegativesAndFlipsTheSignOfEverythingElse) {
+TEST(PairwiseWeightsCompute, KeepsNonNegativesAndFlipsTheSignOfEverythingElse) {
     const struct {
         double x;
         uint64_t expected;
@@ -63,13 +65,13 @@ TEST(PairwiseMyabs, KeepsNonNegativesAndFlipsTheSignOfEverythingElse) {
     }
 }
 
-TEST(PairwiseWeights, ModeOneScalesRows) {
+TEST(PairwiseWeightsCompute, ModeOneScalesRows) {
     onEveryPath(kPaths, [&](Path, Compute compute) {
         EXPECT_TRUE(sameBits({2, 3, 2, 3}, run(compute, {2, 3}, {1, 1, 1, 1}, 2, 1)));
     });
 }
 
-TEST(PairwiseWeights, ModesOutsideOneToFourAndEmptyOrdersWriteNothing) {
+TEST(PairwiseWeightsCompute, ModesOutsideOneToFourAndEmptyOrdersWriteNothing) {
     const std::vector<double> v = {1.5, -2, 4};
     const std::vector<double> W(9, 3.0);
     onEveryPath(kPaths, [&](Path, Compute compute) {
@@ -83,7 +85,7 @@ TEST(PairwiseWeights, ModesOutsideOneToFourAndEmptyOrdersWriteNothing) {
     });
 }
 
-TEST(PairwiseWeights, DiagonalsAndSignedZeros) {
+TEST(PairwiseWeightsCompute, DiagonalsAndSignedZeros) {
     const double tiny = std::numeric_limits<double>::denorm_min();
     // W(r, r) per column; v has a zero, a negative, a subnormal and ordinary values.
     const std::vector<double> v = {0.0, -3.0, tiny, 0.1, 7.0};
@@ -112,7 +114,7 @@ TEST(PairwiseWeights, DiagonalsAndSignedZeros) {
     });
 }
 
-TEST(PairwiseWeights, ZerosAndInfinitiesAreNotGuarded) {
+TEST(PairwiseWeightsCompute, ZerosAndInfinitiesAreNotGuarded) {
     // v = (0, 1, -0, +0). Mode 3: log(0/1) = -Inf, log(1/0) = +Inf and
     // log(1/-0) = log(-Inf) = NaN, each then scaled by W. Mode 2 at (2, 3):
     // -0 - +0 = -0 keeps its sign through myabs, so W times it is -0.
@@ -139,7 +141,7 @@ TEST(PairwiseWeights, ZerosAndInfinitiesAreNotGuarded) {
     });
 }
 
-TEST(PairwiseWeights, AProductOfTwoNaNsKeepsTheBaseWeightsNaN) {
+TEST(PairwiseWeightsCompute, AProductOfTwoNaNsKeepsTheBaseWeightsNaN) {
     // W(0, 0) a negative NaN with a payload, W(1, 0) a signalling NaN; v[0]
     // is a NaN of its own, so both factors of every mode-1 and mode-2 product
     // in column 0 are NaNs.
@@ -157,7 +159,7 @@ TEST(PairwiseWeights, AProductOfTwoNaNsKeepsTheBaseWeightsNaN) {
     });
 }
 
-TEST(PairwiseWeights, ElementsPastTheSquareAreUntouched) {
+TEST(PairwiseWeightsCompute, ElementsPastTheSquareAreUntouched) {
     const int32_t N = 5;
     const std::vector<double> v = mexkit_test::mixedDoubles(N, 11, 0.0);
     std::vector<double> W = mexkit_test::mixedDoubles(N * N + 9, 12, 0.0);
@@ -184,7 +186,7 @@ std::vector<double> specialDoubles(size_t count, uint64_t seed, bool positive) {
     return x;
 }
 
-TEST(PairwiseWeights, FastPathsGiveTheReferenceBits) {
+TEST(PairwiseWeightsCompute, FastPathsGiveTheReferenceBits) {
     std::vector<int32_t> orders;
     for (int32_t n = 1; n <= 17; ++n) orders.push_back(n);
     for (int32_t n : {31, 32, 33, 63, 64, 65, 255, 256, 257, 300}) orders.push_back(n);
@@ -214,7 +216,7 @@ TEST(PairwiseWeights, FastPathsGiveTheReferenceBits) {
 }
 
 // Orders large enough that the AVX2 path writes R past the caches.
-TEST(PairwiseWeights, FastPathsGiveTheReferenceBitsOnLargeArrays) {
+TEST(PairwiseWeightsCompute, FastPathsGiveTheReferenceBitsOnLargeArrays) {
         for (int32_t N : {1031, 1200}) {
         const std::vector<double> v = specialDoubles(N, N, N % 2 == 0);
         const std::vector<double> W = specialDoubles(size_t(N) * N, N + 1, false);
@@ -232,7 +234,7 @@ TEST(PairwiseWeights, FastPathsGiveTheReferenceBitsOnLargeArrays) {
     }
 }
 
-TEST(PairwiseWeights, ResultWrittenOverTheBaseWeightsMatchesTwoArrays) {
+TEST(PairwiseWeightsCompute, ResultWrittenOverTheBaseWeightsMatchesTwoArrays) {
     for (int32_t N : {1, 3, 8, 13, 64}) {
         const std::vector<double> v = specialDoubles(N, 77 + N, N % 2 == 1);
         const std::vector<double> W = specialDoubles(size_t(N) * N, 78 + N, false);
@@ -249,7 +251,7 @@ TEST(PairwiseWeights, ResultWrittenOverTheBaseWeightsMatchesTwoArrays) {
 }
 
 // Hand-worked sequences of reads and writes where R overlaps its inputs.
-TEST(PairwiseWeights, OverlappingArraysFollowTheElementOrder) {
+TEST(PairwiseWeightsCompute, OverlappingArraysFollowTheElementOrder) {
     onEveryPath(kPaths, [&](Path, Compute compute) {
         // v is column 0 of R: R(0,0) = 2*2 and R(1,0) = 2*3 replace v before column 1.
         std::vector<double> b = {2, 3, -1, -1};
@@ -270,7 +272,7 @@ TEST(PairwiseWeights, OverlappingArraysFollowTheElementOrder) {
     });
 }
 
-TEST(PairwiseWeights, FastPathsFollowTheReferenceWhenArraysOverlap) {
+TEST(PairwiseWeightsCompute, FastPathsFollowTheReferenceWhenArraysOverlap) {
     struct Layout {
         const char* name;
         size_t length;      // elements of the one shared buffer
@@ -308,7 +310,7 @@ TEST(PairwiseWeights, FastPathsFollowTheReferenceWhenArraysOverlap) {
 
 // The entry the gateway calls runs the path the table names for this process
 // (the reference under MEXKIT_REFERENCE).
-TEST(PairwiseWeights, EntryRunsTheChosenPath) {
+TEST(PairwiseWeightsCompute, EntryRunsTheChosenPath) {
     const int32_t N = 37;
     const std::vector<double> v = specialDoubles(N, 5, false);
     const std::vector<double> W = specialDoubles(size_t(N) * N, 6, false);

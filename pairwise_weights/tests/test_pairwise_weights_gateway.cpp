@@ -11,6 +11,8 @@
 #include "standin.h"
 #include "test_support.h"
 
+using namespace mexkit::pairwise_weights;
+
 using mexkit_test::rejectedBeforeWork;
 using mexkit_test::sameBits;
 using standin::Array;
@@ -31,7 +33,7 @@ std::vector<std::string> lastCalls(const standin::CallResult& r, size_t count) {
 std::vector<double> reference(const std::vector<double>& v, const std::vector<double>& W,
                               int32_t N, int32_t mode, double fill) {
     std::vector<double> R(W.size(), fill);
-    pairwise_reference::computePairwiseWeights(v.data(), W.data(), R.data(), N, mode);
+    reference::computePairwiseWeights(v.data(), W.data(), R.data(), N, mode);
     return R;
 }
 
@@ -249,7 +251,7 @@ TEST(PairwiseWeightsGateway, ArgumentsPassedTwice) {
         // The same array as W and R: in place, R is what two arrays give and
         // replaces W.
         std::vector<double> separate = w;
-        pairwise_reference::computePairwiseWeights(v.data(), w.data(), separate.data(), N, mode);
+        reference::computePairwiseWeights(v.data(), w.data(), separate.data(), N, mode);
         {
             Array va = Array::column(v);
             Array both = Array::doubles(N, N, w);
@@ -263,10 +265,10 @@ TEST(PairwiseWeightsGateway, ArgumentsPassedTwice) {
         // The same N x N array as v and R: in place, column 0 of R replaces v
         // while the later columns still read it, element by element.
         std::vector<double> aliased = w;
-        pairwise_reference::computePairwiseWeights(aliased.data(), w2.data(), aliased.data(), N,
+        reference::computePairwiseWeights(aliased.data(), w2.data(), aliased.data(), N,
                                                    mode);
         separate = w;
-        pairwise_reference::computePairwiseWeights(w.data(), w2.data(), separate.data(), N, mode);
+        reference::computePairwiseWeights(w.data(), w2.data(), separate.data(), N, mode);
         {
             Array a = Array::doubles(N, N, w);
             Array Wa = Array::doubles(N, N, w2);

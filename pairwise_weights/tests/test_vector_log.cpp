@@ -24,11 +24,13 @@
 #include "test_support.h"
 #include "vector_log.h"
 
+using namespace mexkit::pairwise_weights;
+
 using mexkit::Path;
+using mexkit::pairwise_weights::vector_log::VectorLogState;
 using mexkit_test::againstReference;
 using mexkit_test::bitsOf;
 using mexkit_test::sameBits;
-using mexkit_vector_log::VectorLogState;
 
 namespace {
 
@@ -96,8 +98,9 @@ bool expectCheckToFail() {
     return expect != nullptr && std::strcmp(expect, "fail") == 0;
 }
 
-std::string describe(const mexkit_vector_log::VectorLogStatus& s) {
-    return std::string("state ") + mexkit_vector_log::vectorLogStateName(s.state) + ", " +
+std::string describe(const mexkit::pairwise_weights::vector_log::VectorLogStatus& s) {
+    return std::string("state ") +
+           mexkit::pairwise_weights::vector_log::vectorLogStateName(s.state) + ", " +
            std::to_string(s.checked) + " checked, " + std::to_string(s.differing) + " differing";
 }
 
@@ -110,26 +113,30 @@ std::vector<double> scalarLogs(const std::vector<double>& x) {
 
 std::vector<double> vectorLogs(const std::vector<double>& x) {
     std::vector<double> y(x.size());
-    mexkit_vector_log::logOfArray(x.data(), y.data(), static_cast<ptrdiff_t>(x.size()));
+    mexkit::pairwise_weights::vector_log::logOfArray(x.data(), y.data(),
+                                                     static_cast<ptrdiff_t>(x.size()));
     return y;
 }
 
 TEST(VectorLog, SelfCheckFollowsTheLibrarysBuildOfLog) {
-    const mexkit_vector_log::VectorLogStatus& s = mexkit_vector_log::vectorLogStatus();
+    const mexkit::pairwise_weights::vector_log::VectorLogStatus& s =
+        mexkit::pairwise_weights::vector_log::vectorLogStatus();
     SCOPED_TRACE(describe(s));
-    EXPECT_EQ(&s, &mexkit_vector_log::vectorLogStatus()) << "decided once per process";
-    EXPECT_EQ(mexkit_vector_log::vectorLogActive(), s.state == VectorLogState::Active);
+    EXPECT_EQ(&s, &mexkit::pairwise_weights::vector_log::vectorLogStatus())
+        << "decided once per process";
+    EXPECT_EQ(mexkit::pairwise_weights::vector_log::vectorLogActive(),
+              s.state == VectorLogState::Active);
     if (!MEXKIT_HAVE_VECTOR_LOG) {
         EXPECT_EQ(s.state, VectorLogState::NotBuilt);
-        EXPECT_FALSE(mexkit_vector_log::vectorLogRunsHere());
+        EXPECT_FALSE(mexkit::pairwise_weights::vector_log::vectorLogRunsHere());
         return;
     }
-    if (!mexkit_vector_log::vectorLogRunsHere()) {
+    if (!mexkit::pairwise_weights::vector_log::vectorLogRunsHere()) {
         EXPECT_EQ(s.state, VectorLogState::NoAvx2Fma);
         return;
     }
     if (s.state == VectorLogState::OldLibrary) GTEST_SKIP() << "glibc before 2.28";
-    EXPECT_EQ(s.checked, mexkit_vector_log::kSelfCheckInputs);
+    EXPECT_EQ(s.checked, mexkit::pairwise_weights::vector_log::kSelfCheckInputs);
     const LibraryBuild build = libraryBuild();
     if (expectCheckToFail()) {
         // A tunable has switched glibc to its non-FMA build.
@@ -157,7 +164,7 @@ TEST(VectorLog, FirstUseFromManyThreadsAtOnce) {
     computePairwiseWeightsPaths[Path::Reference](v.data(), W.data(), expected.data(), N, 3);
     const int threads = 8;
     std::vector<std::vector<double>> results(threads, std::vector<double>(W.size()));
-    std::vector<const mexkit_vector_log::VectorLogStatus*> seen(threads);
+    std::vector<const mexkit::pairwise_weights::vector_log::VectorLogStatus*> seen(threads);
     std::atomic<int> waiting(threads);
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
@@ -166,7 +173,7 @@ TEST(VectorLog, FirstUseFromManyThreadsAtOnce) {
             while (waiting.load() > 0) {
             }
             computePairwiseWeights(v.data(), W.data(), results[t].data(), N, 3);
-            seen[t] = &mexkit_vector_log::vectorLogStatus();
+            seen[t] = &mexkit::pairwise_weights::vector_log::vectorLogStatus();
         });
     }
     for (std::thread& thread : pool) thread.join();
@@ -178,12 +185,14 @@ TEST(VectorLog, FirstUseFromManyThreadsAtOnce) {
 
 // The vector log reproduces the FMA build whatever build the library runs.
 TEST(VectorLog, GivesTheFmaBuildsBitsWhereTheBuildsDiffer) {
-    if (!mexkit_vector_log::vectorLogRunsHere()) GTEST_SKIP() << "the vector log cannot run here";
+    if (!mexkit::pairwise_weights::vector_log::vectorLogRunsHere())
+        GTEST_SKIP() << "the vector log cannot run here";
     std::vector<double> x;
     for (const Discriminator& d : kDiscriminators) x.push_back(fromBits(d.x));
     const std::vector<double> y = vectorLogs(x);
     for (size_t i = 0; i < x.size(); ++i) {
-        EXPECT_EQ(bitsOf(y[i]), kDiscriminators[i].fma) << std::hex << "log of " << kDiscriminators[i].x;
+        EXPECT_EQ(bitsOf(y[i]), kDiscriminators[i].fma)
+            << std::hex << "log of " << kDiscriminators[i].x;
     }
 }
 
@@ -191,12 +200,23 @@ TEST(VectorLog, GivesTheFmaBuildsBitsWhereTheBuildsDiffer) {
 // in every lane position and beside ordinary lanes; lengths that leave a
 // partial vector; the same array as input and output.
 TEST(VectorLog, SpecialLanesAndPartialVectorsGiveTheScalarBits) {
-    if (!mexkit_vector_log::vectorLogActive()) GTEST_SKIP() << "the vector log is not in use";
+    if (!mexkit::pairwise_weights::vector_log::vectorLogActive())
+        GTEST_SKIP() << "the vector log is not in use";
     const double inf = std::numeric_limits<double>::infinity();
-    const double specials[] = {0.0,  -0.0, fromBits(1), fromBits(0x000fffffffffffff),
-                               -fromBits(5), -1.0, -inf, inf, fromBits(0x7ff8000000000123),
-                               fromBits(0xfff0000000000001), -std::numeric_limits<double>::max(),
-                               std::numeric_limits<double>::max(), 0x1p-1022, 1.0};
+    const double specials[] = {0.0,
+                               -0.0,
+                               fromBits(1),
+                               fromBits(0x000fffffffffffff),
+                               -fromBits(5),
+                               -1.0,
+                               -inf,
+                               inf,
+                               fromBits(0x7ff8000000000123),
+                               fromBits(0xfff0000000000001),
+                               -std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::max(),
+                               0x1p-1022,
+                               1.0};
     const double ordinary[] = {0.75, 1.03125, 3.0, 1e300};
     for (double special : specials) {
         for (int lane = 0; lane < 4; ++lane) {
@@ -211,7 +231,8 @@ TEST(VectorLog, SpecialLanesAndPartialVectorsGiveTheScalarBits) {
         const std::vector<double> x(all.begin(), all.begin() + n);
         EXPECT_TRUE(sameBits(scalarLogs(x), vectorLogs(x))) << n << " arguments";
         std::vector<double> inPlace = x;
-        mexkit_vector_log::logOfArray(inPlace.data(), inPlace.data(), static_cast<ptrdiff_t>(n));
+        mexkit::pairwise_weights::vector_log::logOfArray(inPlace.data(), inPlace.data(),
+                                                         static_cast<ptrdiff_t>(n));
         EXPECT_TRUE(sameBits(scalarLogs(x), inPlace)) << n << " arguments, in place";
     }
 }
@@ -219,7 +240,8 @@ TEST(VectorLog, SpecialLanesAndPartialVectorsGiveTheScalarBits) {
 // Fresh arguments, not those of the self-check: every binary exponent, near
 // 1 and both ends of the near-1 range.
 TEST(VectorLog, GivesTheScalarBitsOverEveryExponentAndNearOne) {
-    if (!mexkit_vector_log::vectorLogActive()) GTEST_SKIP() << "the vector log is not in use";
+    if (!mexkit::pairwise_weights::vector_log::vectorLogActive())
+        GTEST_SKIP() << "the vector log is not in use";
     mexkit_test::Rng rng(27);
     std::vector<double> x;
     for (uint64_t e = 1; e < 2047; ++e) {
@@ -238,8 +260,14 @@ TEST(VectorLog, GivesTheScalarBitsOverEveryExponentAndNearOne) {
 std::vector<double> modeThreeValues(int32_t n, uint64_t seed) {
     mexkit_test::Rng rng(seed);
     const double inf = std::numeric_limits<double>::infinity();
-    const double specials[] = {0.0, -0.0, inf, -inf, fromBits(0x7ff8000000000001),
-                               fromBits(0xfff8000000000000), fromBits(3), fromBits(0x000ffff000000000),
+    const double specials[] = {0.0,
+                               -0.0,
+                               inf,
+                               -inf,
+                               fromBits(0x7ff8000000000001),
+                               fromBits(0xfff8000000000000),
+                               fromBits(3),
+                               fromBits(0x000ffff000000000),
                                -2.5};
     std::vector<double> v(n);
     for (double& x : v) {
@@ -259,7 +287,7 @@ std::vector<double> modeThreeValues(int32_t n, uint64_t seed) {
 // the log this process uses (the vector log, or the scalar log under a
 // tunable that makes the self-check fail).
 void checkModeThree(std::initializer_list<int32_t> orders) {
-    SCOPED_TRACE(describe(mexkit_vector_log::vectorLogStatus()));
+    SCOPED_TRACE(describe(mexkit::pairwise_weights::vector_log::vectorLogStatus()));
     for (int32_t N : orders) {
         const std::vector<double> v = modeThreeValues(N, 100 + N);
         const std::vector<double> W = mexkit_test::mixedDoubles(size_t(N) * N, 200 + N, 0.1);
@@ -276,9 +304,13 @@ void checkModeThree(std::initializer_list<int32_t> orders) {
     }
 }
 
-TEST(VectorLog, ModeThreeGivesTheReferenceBits) { checkModeThree({1, 3, 4, 5, 7, 8, 64, 67, 257}); }
+TEST(VectorLog, ModeThreeGivesTheReferenceBits) {
+    checkModeThree({1, 3, 4, 5, 7, 8, 64, 67, 257});
+}
 
 // An order whose result is written past the caches.
-TEST(VectorLog, ModeThreeGivesTheReferenceBitsOnLargeArrays) { checkModeThree({1100}); }
+TEST(VectorLog, ModeThreeGivesTheReferenceBitsOnLargeArrays) {
+    checkModeThree({1100});
+}
 
 }  // namespace

@@ -28,6 +28,8 @@
 #define MEXKIT_BENCH_PYRDOWN 0
 #endif
 
+using namespace mexkit::pyramid_reduce;
+
 namespace {
 
 // Noise: values 0..255 with a fractional part, column-major.
@@ -64,15 +66,15 @@ void reduce(benchmark::State& state, int32_t rows, int32_t columns, bool picture
     std::vector<double> output(reduced.size());
     for (auto _ : state) {
         if (kind == 0) {
-            pyramid_reference::reduceArray(input.data(), rows, columns, single.data(),
+            reference::reduceArray(input.data(), rows, columns, single.data(),
                                            half.data(), reduced.data(), output.data());
         } else if (kind == 1) {
             reduceArray(input.data(), rows, columns, single.data(), half.data(), reduced.data(),
                         output.data());
         } else {
             double2float(input.data(), single.data(), rows * columns);
-            lowPass6xDecX(single.data(), half.data(), columns, rows);
-            lowPass6yDecY(half.data(), reduced.data(), halfN, rows);
+            lowPass6xDecX(single.data(), rows, columns, half.data());
+            lowPass6yDecY(half.data(), rows, halfN, reduced.data());
             float2double(reduced.data(), output.data(), halfM * halfN);
         }
         benchmark::DoNotOptimize(output.data());

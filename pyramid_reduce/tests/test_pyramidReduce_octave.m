@@ -7,22 +7,22 @@ for shape = {[10 100], [100 10], [0 0], [0 15], [15 0]}
   A = rand(shape{1});
   B = pyramidReduce(A);
   assert(size(B), size(A));
-  mexkit_assert_bits(B, A);
+  assertBits(B, A);
 end
-mexkit_assert_bits(pyramidReduce(0.1 * ones(10)), 0.1 * ones(10));
+assertBits(pyramidReduce(0.1 * ones(10)), 0.1 * ones(10));
 
 % Reduce path.
 assert(size(pyramidReduce(zeros(11, 11))), [5 5]);
 assert(size(pyramidReduce(zeros(11, 12))), [5 6]);
 assert(size(pyramidReduce(zeros(12, 13))), [6 6]);
-mexkit_assert_bits(pyramidReduce(0.1 * ones(11)), double(single(0.1)) * ones(5));
+assertBits(pyramidReduce(0.1 * ones(11)), double(single(0.1)) * ones(5));
 
 A = repmat(0:11, 11, 1);             % element (r, c) = c
 expected = double(single([23/26 2.5 4.5 6.5 8.5 263/26]));
-mexkit_assert_bits(pyramidReduce(A), repmat(expected, 5, 1));
+assertBits(pyramidReduce(A), repmat(expected, 5, 1));
 A = repmat((0:10)', 1, 12);          % element (r, c) = r
 expected = double(single([23/26; 2.5; 4.5; 6.5; 261/31]));
-mexkit_assert_bits(pyramidReduce(A), repmat(expected, 1, 6));
+assertBits(pyramidReduce(A), repmat(expected, 1, 6));
 
 A = ones(12);
 A(6, 6) = 1e40;
@@ -52,7 +52,7 @@ end
 assert(! isempty(strfind(message, 'double(A)')), message);
 assert(! isempty(strfind(message, 'A(:, :, 1)')), message);
 assert(! isempty(strfind(message, 'grey image')), message);
-mexkit_assert_bits(pyramidReduce(double(rgb(:, :, 1))), pyramidReduce(double(rgb)(:, :, 1)));
+assertBits(pyramidReduce(double(rgb(:, :, 1))), pyramidReduce(double(rgb)(:, :, 1)));
 % Every numeric or logical class that is not double gets the hint to convert.
 for c = {int8(1), uint16(1), int32(1), uint64(1), single(1), true}
   message = '';
@@ -66,6 +66,6 @@ for c = {int8(1), uint16(1), int32(1), uint64(1), single(1), true}
 end
 % No result asked for: B goes to ans.
 pyramidReduce(ones(3));
-mexkit_assert_bits(ans, ones(3));
+assertBits(ans, ones(3));
 
 disp('pyramidReduce Octave tests passed');

@@ -11,6 +11,8 @@
 #include "pyramid_reduce.h"
 #include "test_support.h"
 
+using namespace mexkit::pyramid_reduce;
+
 using mexkit::Path;
 using mexkit_test::onEveryPath;
 using mexkit_test::sameBits;
@@ -39,8 +41,8 @@ std::vector<float> reduceLine(const Passes& pass, const std::vector<float>& line
     const int32_t L = static_cast<int32_t>(line.size());
     std::vector<float> viaY(L / 2, -1.0f);
     std::vector<float> viaX(L / 2, -2.0f);
-    pass.y(line.data(), viaY.data(), 1, L);
-    pass.x(line.data(), viaX.data(), L, 1);
+    pass.y(line.data(), L, 1, viaY.data());
+    pass.x(line.data(), 1, L, viaX.data());
     EXPECT_TRUE(sameBits(viaY, viaX)) << "row and column filters disagree for L = " << L;
     return viaY;
 }
@@ -57,7 +59,7 @@ std::vector<float> singles(const std::vector<double>& values) {
     return out;
 }
 
-TEST(ReduceFilter, RampsGiveTheKernelsOfEachLineLength) {
+TEST(PyramidReduceCompute, RampsGiveTheKernelsOfEachLineLength) {
     const struct {
         int L;
         std::vector<double> expected;
@@ -77,7 +79,7 @@ TEST(ReduceFilter, RampsGiveTheKernelsOfEachLineLength) {
     });
 }
 
-TEST(ReduceFilter, ImpulseShowsTheWeights) {
+TEST(PyramidReduceCompute, ImpulseShowsTheWeights) {
     std::vector<float> u(12, 0.0f);
     u[5] = 32.0f;
     onEveryPassPair([&](const Passes& pass) {
@@ -85,7 +87,7 @@ TEST(ReduceFilter, ImpulseShowsTheWeights) {
     });
 }
 
-TEST(ReduceFilter, ConstantLinesComeBackExactlyUnlessPairSumsOverflow) {
+TEST(PyramidReduceCompute, ConstantLinesComeBackExactlyUnlessPairSumsOverflow) {
     onEveryPassPair([&](const Passes& pass) {
         for (int L = 2; L <= 16; ++L) {
             for (float c : {0.1f, -3.75f, 1e-40f, 1.5e38f}) {
@@ -105,7 +107,7 @@ TEST(ReduceFilter, ConstantLinesComeBackExactlyUnlessPairSumsOverflow) {
     });
 }
 
-TEST(ReduceFilter, RowPassIsTheTransposeOfTheColumnPass) {
+TEST(PyramidReduceCompute, RowPassIsTheTransposeOfTheColumnPass) {
     onEveryPassPair([&](const Passes& pass) {
         for (int H : {1, 2, 3, 7, 11, 17}) {
             for (int W : {2, 3, 4, 5, 6, 11, 12, 19}) {
@@ -116,8 +118,8 @@ TEST(ReduceFilter, RowPassIsTheTransposeOfTheColumnPass) {
                     for (int c = 0; c < W; ++c) t[c + r * W] = a[r + c * H];
                 std::vector<float> x(size_t(H) * (W / 2));
                 std::vector<float> y(size_t(W / 2) * H);
-                pass.x(a.data(), x.data(), W, H);  // H x W/2
-                pass.y(t.data(), y.data(), H, W);  // W/2 x H
+                pass.x(a.data(), H, W, x.data());  // H x W/2
+                pass.y(t.data(), W, H, y.data());  // W/2 x H
                 std::vector<float> yt(x.size());
                 for (int k = 0; k < W / 2; ++k)
                     for (int r = 0; r < H; ++r) yt[r + k * H] = y[k + r * (W / 2)];
@@ -135,7 +137,7 @@ TEST(ReduceFilter, RowPassIsTheTransposeOfTheColumnPass) {
 // output k must carry. Every path must give it: both passes on each path,
 // the row pass over nine equal rows (one vector step of eight rows and one
 // scalar row).
-TEST(ReduceFilter, TheLeftOperandsNaNComesOut) {
+TEST(PyramidReduceCompute, TheLeftOperandsNaNComesOut) {
     const struct {
         const char* line;
         int k;
@@ -188,8 +190,8 @@ TEST(ReduceFilter, TheLeftOperandsNaNComesOut) {
             for (int r = 0; r < rows; ++r) asRows[r + t * rows] = u[t];
         onEveryPassPair([&](const Passes& pass) {
             std::vector<float> y(K), x(size_t(rows) * K);
-            pass.y(u.data(), y.data(), 1, L);
-            pass.x(asRows.data(), x.data(), L, rows);
+            pass.y(u.data(), L, 1, y.data());
+            pass.x(asRows.data(), rows, L, x.data());
             EXPECT_EQ(expected, mexkit_test::bitsOf(y[c.k]))
                 << c.line << ", output " << c.k << ", column pass";
             for (int r = 0; r < rows; ++r) {
@@ -200,19 +202,19 @@ TEST(ReduceFilter, TheLeftOperandsNaNComesOut) {
     }
 }
 
-TEST(ReduceFilter, NoLinesLeavesTheDestinationUntouched) {
+TEST(PyramidReduceCompute, NoLinesLeavesTheDestinationUntouched) {
     onEveryPassPair([&](const Passes& pass) {
         std::vector<float> src(64, 1.0f);
         std::vector<float> dst(64, 7.0f);
-        pass.x(src.data(), dst.data(), 12, 0);
-        pass.x(src.data(), dst.data(), 12, -3);
-        pass.y(src.data(), dst.data(), 0, 12);
-        pass.y(src.data(), dst.data(), -1, 12);
+        pass.x(src.data(), 0, 12, dst.data());
+        pass.x(src.data(), -3, 12, dst.data());
+        pass.y(src.data(), 12, 0, dst.data());
+        pass.y(src.data(), 12, -1, dst.data());
         EXPECT_TRUE(sameBits(std::vector<float>(64, 7.0f), dst));
     });
 }
 
-TEST(Conversions, RoundToSingleAndWidenExactly) {
+TEST(PyramidReduceCompute, RoundToSingleAndWidenExactly) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> in = {0.1, -0.0, 1e40, -1e40, 1e-50, std::nan(""), 3.0, inf};
     onEveryPath(double2floatPaths, [&](Path path, ToSingleFn double2float) {

@@ -15,6 +15,13 @@
 #include "test_support.h"
 #include "trunc.h"
 
+using namespace mexkit::pyramid_reduce;
+using namespace mexkit::pack_map_stack;
+using namespace mexkit::local_maxima_stats;
+using namespace mexkit::normalize_columns;
+using namespace mexkit::pairwise_weights;
+using namespace mexkit::spread_accumulate;
+
 namespace mexkit_fixtures {
 
 namespace {
@@ -62,17 +69,11 @@ int32_t i32(size_t n) { return static_cast<int32_t>(n); }
 // paths (null where the module has no such path: the case is not run on
 // it), its dispatching entry for Dispatch.
 template <typename Fn>
-Fn pick(const mexkit::PathTable<Fn>& table, Path path, Fn entry) {
-    switch (path) {
-        case Path::Reference: return table[mexkit::Path::Reference];
-        case Path::Portable: return table[mexkit::Path::Portable];
-        case Path::Avx2: return table[mexkit::Path::Avx2];
-        case Path::Dispatch: return entry;
-    }
-    return nullptr;
+Fn pick(const mexkit::PathTable<Fn>& table, const Route& route, Fn entry) {
+    return route ? table[*route] : entry;
 }
 
-std::vector<NamedMatrix> runPyramid(const Case& c, Path path) {
+std::vector<NamedMatrix> runPyramid(const Case& c, const Route& path) {
     const NamedMatrix& a = c.inputs[0];
     const int32_t m = i32(a.rows), n = i32(a.cols);
     const ReduceFn f = pick(reduceArrayPaths, path, static_cast<ReduceFn>(reduceArray));
@@ -85,7 +86,7 @@ std::vector<NamedMatrix> runPyramid(const Case& c, Path path) {
     return {out};
 }
 
-std::vector<NamedMatrix> runPack(const Case& c, Path path) {
+std::vector<NamedMatrix> runPack(const Case& c, const Route& path) {
     const PackFn f = pick(packMapsPaths, path, static_cast<PackFn>(packMaps));
     if (f == nullptr) return {};
     const NamedMatrix& table = c.inputs[1];
@@ -95,14 +96,14 @@ std::vector<NamedMatrix> runPack(const Case& c, Path path) {
     return {out};
 }
 
-std::vector<NamedMatrix> runMaxima(const Case& c, Path path) {
+std::vector<NamedMatrix> runMaxima(const Case& c, const Route& path) {
     const ScanFn f = pick(getLocalMaximaPaths, path, static_cast<ScanFn>(getLocalMaxima));
     if (f == nullptr) return {};
     const NamedMatrix& a = c.inputs[0];
     const double t = c.inputs[1].values[0];
     int32_t count = 0;
     double sum = 0;
-    f(a.values.data(), t, &count, &sum, i32(a.cols), i32(a.rows));
+    f(a.values.data(), i32(a.rows), i32(a.cols), t, &count, &sum);
     const double mean = sum > 0 ? sum / static_cast<double>(count) : 0.0;
     return {scalar(mean), scalar(double(count)), scalar(sum)};
 }
@@ -112,7 +113,7 @@ void normalizeInPlace(const double* a, double* b, int32_t rows, int32_t columns)
     normalizeByColumnSum(b, rows, columns);
 }
 
-std::vector<NamedMatrix> runNormalize(const Case& c, Path path) {
+std::vector<NamedMatrix> runNormalize(const Case& c, const Route& path) {
     const NormalizeFn f = pick(normalizeByColumnSumPaths, path, static_cast<NormalizeFn>(normalizeInPlace));
     if (f == nullptr) return {};
     NamedMatrix out = c.inputs[0];
@@ -120,7 +121,7 @@ std::vector<NamedMatrix> runNormalize(const Case& c, Path path) {
     return {out};
 }
 
-std::vector<NamedMatrix> runPairwise(const Case& c, Path path) {
+std::vector<NamedMatrix> runPairwise(const Case& c, const Route& path) {
     const PairwiseFn f =
         pick(computePairwiseWeightsPaths, path, static_cast<PairwiseFn>(computePairwiseWeights));
     if (f == nullptr) return {};
@@ -131,7 +132,7 @@ std::vector<NamedMatrix> runPairwise(const Case& c, Path path) {
     return {out};
 }
 
-std::vector<NamedMatrix> runSpread(const Case& c, Path path) {
+std::vector<NamedMatrix> runSpread(const Case& c, const Route& path) {
     const SpreadFn f = pick(accumulateSharesPaths, path, static_cast<SpreadFn>(accumulateShares));
     if (f == nullptr) return {};
     const int32_t L = mexkit::truncToInt32(c.inputs[2].values[0]);
@@ -148,21 +149,16 @@ void add(std::vector<Case>& cases, const char* module, const char* label,
 
 }  // namespace
 
-const char* pathName(Path path) {
-    switch (path) {
-        case Path::Reference: return "reference";
-        case Path::Dispatch: return "dispatch";
-        case Path::Portable: return "portable";
-        case Path::Avx2: return "avx2";
-    }
-    return "?";
+const char* routeName(const Route& route) {
+    return route ? mexkit::pathName(*route) : "dispatch";
 }
 
-std::vector<Path> availablePaths() {
-    std::vector<Path> paths = {Path::Reference, Path::Dispatch};
-    if (mexkit::pathRunsHere(mexkit::Path::Portable)) paths.push_back(Path::Portable);
-    if (mexkit::pathRunsHere(mexkit::Path::Avx2)) paths.push_back(Path::Avx2);
-    return paths;
+std::vector<Route> availableRoutes() {
+    std::vector<Route> routes = {std::nullopt};
+    for (mexkit::Path path : mexkit::kPaths) {
+        if (mexkit::pathRunsHere(path)) routes.push_back(path);
+    }
+    return routes;
 }
 
 std::vector<Case> buildCases() {
@@ -275,7 +271,7 @@ std::vector<Case> buildCases() {
     return cases;
 }
 
-std::vector<NamedMatrix> run(const Case& c, Path path) {
+std::vector<NamedMatrix> run(const Case& c, const Route& path) {
     const std::string& m = c.module;
     if (m == "pyramidReduce") return runPyramid(c, path);
     if (m == "packMapStack") return runPack(c, path);

@@ -5,9 +5,11 @@
 #ifndef MEXKIT_FIXTURE_CASES_H
 #define MEXKIT_FIXTURE_CASES_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "paths.h"
 #include "results_file.h"
 
 namespace mexkit_fixtures {
@@ -18,10 +20,13 @@ struct Case {
     std::vector<NamedMatrix> inputs;  // the arguments, in order
 };
 
-// The ways a computation can run on this processor.
-enum class Path { Reference, Dispatch, Portable, Avx2 };
-const char* pathName(Path path);
-std::vector<Path> availablePaths();
+// How a case runs: by one path of the module's table (mexkit::Path, the one
+// list of paths), or, when none is given, by the module's dispatching entry.
+using Route = std::optional<mexkit::Path>;
+// The path's name (mexkit::pathName), or "dispatch".
+const char* routeName(const Route& route);
+// The dispatching entry and every path that runs on this processor.
+std::vector<Route> availableRoutes();
 
 // Every case, built deterministically.
 std::vector<Case> buildCases();
@@ -29,7 +34,7 @@ std::vector<Case> buildCases();
 // The results of a case by one path, as the module returns them (the
 // in-place modules: the array they write); nothing (an empty list) for a
 // path the module has not got, which is then not run at all.
-std::vector<NamedMatrix> run(const Case& c, Path path);
+std::vector<NamedMatrix> run(const Case& c, const Route& route);
 
 // The file's records: per case "<module>/<label>/in<k>" then ".../out<k>".
 std::vector<NamedMatrix> toRecords(const std::vector<Case>& cases,

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     using namespace mexkit_fixtures;
     const std::vector<Case> cases = buildCases();
     std::vector<std::vector<NamedMatrix>> outputs;
-    for (const Case& c : cases) outputs.push_back(run(c, Path::Reference));
+    for (const Case& c : cases) outputs.push_back(run(c, mexkit::Path::Reference));
     if (!writeMatrices(argv[1], toRecords(cases, outputs))) {
         std::fprintf(stderr, "make_fixtures: cannot write %s\n", argv[1]);
         return 1;

@@ -70,9 +70,9 @@ TEST(FixtureCases, EveryPathGivesTheFileResults) {
     for (size_t i = 0; i < file.cases.size(); ++i) {
         const Case& c = file.cases[i];
         if (platformLogMayDiffer(c)) continue;
-        for (Path path : availablePaths()) {
-            SCOPED_TRACE(c.module + "/" + c.label + " by " + pathName(path));
-            const std::vector<NamedMatrix> got = run(c, path);
+        for (const Route& route : availableRoutes()) {
+            SCOPED_TRACE(c.module + "/" + c.label + " by " + routeName(route));
+            const std::vector<NamedMatrix> got = run(c, route);
             if (got.empty()) continue;  // the module has no such path
             ASSERT_EQ(got.size(), file.outputs[i].size());
             for (size_t k = 0; k < got.size(); ++k) {

@@ -4,7 +4,7 @@ function p = rel_results_problem(out, expected)
 %   naming the first result that differs.
   p = '';
   for k = 1:numel(expected)
-    p = rel_bits_problem(out{k}, expected(k), sprintf('result %d', k));
+    p = bitsProblem(out{k}, expected(k), sprintf('result %d', k));
     if ! isempty(p)
       return;
     end

@@ -6,7 +6,7 @@ function same = rel_same(a, b)
     return;
   end
   if isa(a, 'double') && isreal(a) && ! issparse(a) && isreal(b) && ! issparse(b)
-    same = isequal(typecast(a(:), 'uint64'), typecast(b(:), 'uint64'));
+    same = isempty(bitsProblem(a, b));
   elseif isa(a, 'function_handle')
     same = strcmp(func2str(a), func2str(b));
   else

@@ -20,7 +20,7 @@ shift 2
 modules=("$@")
 jobs=$(mexkit_jobs)
 # Each module's cases (<folder>/reliability/cases_<name>.m) are on the path.
-case_dirs=()
+case_dirs=(-p "$MEXKIT_ROOT/host/testing/matlab")
 for m in "${modules[@]}"; do
   f=$(mexkit_module_folder "$m") || exit 2
   case_dirs+=(-p "$MEXKIT_ROOT/$f/reliability")

@@ -22,6 +22,8 @@
 #include "bench_common.h"
 #include "spread_accumulate.h"
 
+using namespace mexkit::spread_accumulate;
+
 namespace {
 
 const int32_t kValues = 1000000;
@@ -121,7 +123,7 @@ const bool registered = [] {
         const int32_t length = l.length;
         mexkit_bench::registerBaselines(group, static_cast<size_t>(kReadBytes));
         benchmark::RegisterBenchmark((group + "/reference").c_str(), [length](benchmark::State& s) {
-            spread(s, spread_reference::accumulateShares, length);
+            spread(s, reference::accumulateShares, length);
         });
         benchmark::RegisterBenchmark((group + "/fast").c_str(), [length](benchmark::State& s) {
             spread(s, accumulateShares, length);

@@ -6,7 +6,7 @@ function cases = cases_spreadAccumulate()
   v = [6; 4];
   T = [NaN 3 0 2 2; NaN 1 2 0 0];
   S = [2; 0; 8; 0];
-  result = @(expected) @(o, a, b) rel_bits_problem(o{1}, expected, 'S');
+  result = @(expected) @(o, a, b) bitsProblem(o{1}, expected, 'S');
   cases = {
     rel_case('no arguments', {}, id('notEnoughInputs'))
     rel_case('one argument', {v}, id('notEnoughInputs'))

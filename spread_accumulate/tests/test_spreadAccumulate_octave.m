@@ -3,43 +3,26 @@
 % rejected call.
 1;
 
-function S = spreadLoop(v, T, L)
-  % The defined loop, one addition at a time, in row and column order.
-  M = rows(v);
-  S = zeros(L, 1);
-  for i = 1:M
-    d = fix(T(i + M));
-    if !(d >= 1 && d < 2^31)
-      continue;
-    end
-    s = v(i) / d;
-    for k = 1:d
-      t = fix(T(i + (k + 1) * M));
-      S(t + 1) = S(t + 1) + s;
-    end
-  end
-end
-
 % The worked example.
 T = [NaN 3 0 2 2
      NaN 1 2 -9 -9];
-mexkit_assert_bits(spreadAccumulate([6; 4], T, 4), [2; 0; 8; 0]);
+assertBits(spreadAccumulate([6; 4], T, 4), [2; 0; 8; 0]);
 
 % No rows; an empty result; counts below 1; truncated counts and positions;
 % a repeated position; thirds; row order.
-mexkit_assert_bits(spreadAccumulate(zeros(0, 1), [], 3), zeros(3, 1));
+assertBits(spreadAccumulate(zeros(0, 1), [], 3), zeros(3, 1));
 S = spreadAccumulate([1; 2], [0 0 5; 0 -2 5], 0);
 assert(size(S), [0 1]);
-mexkit_assert_bits(spreadAccumulate([1; 2; 4; 8], [0 0 9; 0 -2 9; 0 0.9 9; 0 NaN 9], 2), [0; 0]);
-mexkit_assert_bits(spreadAccumulate(5, [0 2.7 0 1 99], 2), [2.5; 2.5]);
-mexkit_assert_bits(spreadAccumulate(3, [0 3 0 3.9 -0.5], 4), [2; 0; 0; 1]);
-mexkit_assert_bits(spreadAccumulate(7, [0 2 1 1], 3), [0; 7; 0]);
-mexkit_assert_bits(spreadAccumulate(1, [NaN 3 0 1 2], 3), [1/3; 1/3; 1/3]);
-mexkit_assert_bits(spreadAccumulate([1e16; 1; -1e16], [0 1 0; 0 1 0; 0 1 0], 1), 0);
-mexkit_assert_bits(spreadAccumulate([6 100], [0 1 0], 2.9), [6; 0]);  % a row vector: M = 1
-mexkit_assert_bits(spreadAccumulate(v0 = [6; 4], reshape(T, 1, []), 4), [2; 0; 8; 0]);
+assertBits(spreadAccumulate([1; 2; 4; 8], [0 0 9; 0 -2 9; 0 0.9 9; 0 NaN 9], 2), [0; 0]);
+assertBits(spreadAccumulate(5, [0 2.7 0 1 99], 2), [2.5; 2.5]);
+assertBits(spreadAccumulate(3, [0 3 0 3.9 -0.5], 4), [2; 0; 0; 1]);
+assertBits(spreadAccumulate(7, [0 2 1 1], 3), [0; 7; 0]);
+assertBits(spreadAccumulate(1, [NaN 3 0 1 2], 3), [1/3; 1/3; 1/3]);
+assertBits(spreadAccumulate([1e16; 1; -1e16], [0 1 0; 0 1 0; 0 1 0], 1), 0);
+assertBits(spreadAccumulate([6 100], [0 1 0], 2.9), [6; 0]);  % a row vector: M = 1
+assertBits(spreadAccumulate(v0 = [6; 4], reshape(T, 1, []), 4), [2; 0; 8; 0]);
 
-% Random tables against the literal loop, bit for bit.
+% Random tables against the module's loop reference, bit for bit.
 rand('seed', 3);
 for M = [1 5 64 333]
   L = 29;
@@ -48,7 +31,7 @@ for M = [1 5 64 333]
   v(rand(M, 1) < 0.05) = NaN;
   T = [rand(M, 1), floor(rand(M, 1) * 12) - 2, floor(rand(M, 10) * L) + 0.5];
   T(rand(M, 1) < 0.1, 2) = NaN;
-  mexkit_assert_bits(spreadAccumulate(v, T, L), spreadLoop(v, T, L));
+  assertBits(spreadAccumulate(v, T, L), refSpreadAccumulate(v, T, L));
 end
 
 % Bad input: an Octave error with the module's id, and the session goes on.
@@ -108,5 +91,5 @@ end
 mexkit_expect_count_errors('spreadAccumulate', {v, T, 4}, 1);
 
 % The session is still usable after the errors.
-mexkit_assert_bits(spreadAccumulate([6; 4], [NaN 3 0 2 2; NaN 1 2 -9 -9], 4), [2; 0; 8; 0]);
+assertBits(spreadAccumulate([6; 4], [NaN 3 0 2 2; NaN 1 2 -9 -9], 4), [2; 0; 8; 0]);
 disp('spreadAccumulate Octave tests passed');

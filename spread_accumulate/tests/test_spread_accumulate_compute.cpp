@@ -12,6 +12,8 @@
 #include "spread_accumulate.h"
 #include "test_support.h"
 
+using namespace mexkit::spread_accumulate;
+
 using mexkit::Path;
 using mexkit_test::againstReference;
 using mexkit_test::onEveryPath;
@@ -91,7 +93,7 @@ std::vector<Case> definedCases() {
 
 // Every case through every path, and again with skipped rows in front so its
 // rows land in every lane of the four-row groups.
-TEST(AccumulateShares, DefinedResults) {
+TEST(SpreadAccumulateCompute, DefinedResults) {
     for (const Case& c : definedCases()) {
         for (int pad = 0; pad < 6; ++pad) {
             std::vector<double> v(pad, kNaN);
@@ -107,7 +109,7 @@ TEST(AccumulateShares, DefinedResults) {
     }
 }
 
-TEST(AccumulateShares, NoRowsOrNoLength) {
+TEST(SpreadAccumulateCompute, NoRowsOrNoLength) {
     // L = 0 and no row counted: neither S nor the values are touched.
     const std::vector<double> T = tableOf({{0, 0}, {0, -1}, {0, kNaN}, {0, 0.5}, {0, 0}});
     const auto expectNothingSpread = [&](SpreadFn run) {
@@ -187,7 +189,7 @@ void expectFastPathsGiveTheReferenceBits(const RandomTable& r, int32_t M, int ma
     });
 }
 
-TEST(AccumulateShares, FastPathGivesTheReferenceBits) {
+TEST(SpreadAccumulateCompute, FastPathGivesTheReferenceBits) {
     // Vector groups of 4 rows, chunks of 1024 rows or of 4096 converted
     // positions, and groups of more than 64 targets taken by the defined loop.
     const int32_t sizes[] = {1,   2,   3,   4,   5,    7,    8,    9,    15,   16,  17,
@@ -213,7 +215,7 @@ TEST(AccumulateShares, FastPathGivesTheReferenceBits) {
 // Results beyond the caches close to the core, where the fast path fetches
 // the positions' elements ahead of the additions: chunk edges, groups taken
 // by the defined loop and positions repeated within and across rows.
-TEST(AccumulateShares, FastPathGivesTheReferenceBitsWithALargeResult) {
+TEST(SpreadAccumulateCompute, FastPathGivesTheReferenceBitsWithALargeResult) {
     uint64_t seed = 5000;
     for (int32_t L : {300000, 1000000}) {
         for (int32_t M : {5, 63, 1029, 4099, 20000}) {
@@ -261,7 +263,7 @@ struct CheckCase {
     double position;
 };
 
-TEST(CheckShareTable, FindsTheFirstProblemAndWhere) {
+TEST(SpreadAccumulateCompute, FindsTheFirstProblemAndWhere) {
     const CheckCase cases[] = {
         {"valid", {{0, 3, 0, 1, 2}, {0, 0}, {0, 1, 2.9}}, 3, 0, kShareTableOk, 0, 0, 0},
         {"table of exactly the elements read", {{0, 1, 0}, {0, 3, 0, 0, 1}}, 2, 0,
@@ -300,7 +302,7 @@ TEST(CheckShareTable, FindsTheFirstProblemAndWhere) {
     }
 }
 
-TEST(CheckShareTable, CountColumnValuesAndTableIndices) {
+TEST(SpreadAccumulateCompute, CountColumnValuesAndTableIndices) {
     onEveryPath(checkShareTablePaths, [&](Path, CheckShareTableFn reference) {
         // No rows: nothing is read.
         EXPECT_EQ(check(reference, {}, 0, 0, 5).found, kShareTableOk);
@@ -337,7 +339,7 @@ TEST(CheckShareTable, CountColumnValuesAndTableIndices) {
 
 // One fault planted in a random valid table at a random row: the fast check
 // names the same row, target and entry as the row-by-row one.
-TEST(CheckShareTable, FastCheckReportsTheSameProblem) {
+TEST(SpreadAccumulateCompute, FastCheckReportsTheSameProblem) {
     againstReference(checkShareTablePaths, [&](Path, CheckShareTableFn fast,
                                                CheckShareTableFn reference) {
         mexkit_test::Rng rng(99);
@@ -380,7 +382,7 @@ TEST(CheckShareTable, FastCheckReportsTheSameProblem) {
 
 // The entries the gateway calls run the paths the tables name for this
 // process (the reference under MEXKIT_REFERENCE).
-TEST(AccumulateShares, EntriesRunTheChosenPaths) {
+TEST(SpreadAccumulateCompute, EntriesRunTheChosenPaths) {
     const RandomTable r = randomTable(257, 17, 4242, 20);
     const int32_t M = 257;
     EXPECT_TRUE(sameBits(spread(accumulateSharesPaths.bestFunction(), r.v, r.T, r.L),

@@ -11,6 +11,8 @@
 #include "standin.h"
 #include "test_support.h"
 
+using namespace mexkit::spread_accumulate;
+
 using mexkit_test::rejectedBeforeWork;
 using mexkit_test::sameBits;
 using standin::Array;
@@ -125,7 +127,7 @@ TEST(SpreadAccumulateGateway, RandomTablesMatchTheReference) {
             for (int c = 2; c < columns; ++c) table[i + c * M] = rng.below(L) + 0.5;
         }
         std::vector<double> expected(L);
-        spread_reference::accumulateShares(v.data(), table.data(), M, expected.data(), L);
+        reference::accumulateShares(v.data(), table.data(), M, expected.data(), L);
         Array va = Array::column(v);
         Array ta = Array::doubles(M, columns, table);
         Array la = Array::scalar(L);

@@ -39,7 +39,7 @@ function mexkit_expect_count_errors(module, args, maxOutputs)
     end
     for k = 1:numel(args)
       try
-        mexkit_assert_bits(callArgs{k}, before{k});
+        assertBits(callArgs{k}, before{k});
       catch e
         error('mexkit:test', '%s, %s: argument %d changed: %s', module, what, k, e.message);
       end

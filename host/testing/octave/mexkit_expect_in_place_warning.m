@@ -32,7 +32,7 @@ function mexkit_expect_in_place_warning(name, args, written, mentions)
       error('mexkit:test', '%s: the warning lacks "%s": %s', name, mentions{k}, msg);
     end
   end
-  mexkit_assert_bits(args{written}, expected);
+  assertBits(args{written}, expected);
   lastwarn('');
   feval(name, args{:});
   [msg, got] = lastwarn();

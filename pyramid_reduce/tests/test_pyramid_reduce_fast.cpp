@@ -18,6 +18,8 @@
 #include "standin.h"
 #include "test_support.h"
 
+using namespace mexkit::pyramid_reduce;
+
 using mexkit::Path;
 using mexkit_test::againstReference;
 using mexkit_test::bitsOf;
@@ -92,37 +94,37 @@ std::vector<int> lineLengths() {
 }
 const int kLineCounts[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65};
 
-TEST(ReduceFastPath, RowPassMatchesReference) {
+TEST(PyramidReduceCompute, RowPassMatchesReference) {
     againstReference(lowPass6xDecXPaths, [&](Path, PassFn fast, PassFn reference) {
         for (int W : lineLengths()) {
             for (int H : kLineCounts) {
                 const std::vector<float> a = testFloats(size_t(H) * W, 1000 * W + H);
                 std::vector<float> expected(size_t(H) * (W / 2), 123.0f);
                 std::vector<float> actual(expected.size(), -456.0f);
-                reference(a.data(), expected.data(), W, H);
-                fast(a.data(), actual.data(), W, H);
+                reference(a.data(), H, W, expected.data());
+                fast(a.data(), H, W, actual.data());
                 ASSERT_TRUE(sameBits(expected, actual)) << H << " x " << W;
             }
         }
     });
 }
 
-TEST(ReduceFastPath, ColumnPassMatchesReference) {
+TEST(PyramidReduceCompute, ColumnPassMatchesReference) {
     againstReference(lowPass6yDecYPaths, [&](Path, PassFn fast, PassFn reference) {
         for (int H : lineLengths()) {
             for (int W : {1, 2, 3, 9}) {
                 const std::vector<float> a = testFloats(size_t(H) * W, 7000 * H + W);
                 std::vector<float> expected(size_t(H / 2) * W, 123.0f);
                 std::vector<float> actual(expected.size(), -456.0f);
-                reference(a.data(), expected.data(), W, H);
-                fast(a.data(), actual.data(), W, H);
+                reference(a.data(), H, W, expected.data());
+                fast(a.data(), H, W, actual.data());
                 ASSERT_TRUE(sameBits(expected, actual)) << H << " x " << W;
             }
         }
     });
 }
 
-TEST(ReduceFastPath, ConversionsMatchReference) {
+TEST(PyramidReduceCompute, ConversionsMatchReference) {
     const int counts[] = {0, 1, 7, 8, 9, 15, 16, 17, 1001};
     againstReference(double2floatPaths, [&](Path, ToSingleFn fast, ToSingleFn reference) {
         for (int count : counts) {
@@ -153,7 +155,7 @@ TEST(ReduceFastPath, ConversionsMatchReference) {
 // or 31 times a single-precision rounding midpoint. True division gives
 // 0x1.000002p-3 for all three; the reciprocal would give 0x1.000004p-3
 // (first and even end kernels) and 0x1p-3 (odd end kernel).
-TEST(ReduceFastPath, DivisionsAreTrueDivisions) {
+TEST(PyramidReduceCompute, DivisionsAreTrueDivisions) {
     const float expected = 0x1.000002p-3f;
     std::vector<float> odd(11, 0.0f), even(12, 0.0f);
     for (std::vector<float>* line : {&odd, &even}) {
@@ -178,7 +180,7 @@ TEST(ReduceFastPath, DivisionsAreTrueDivisions) {
             for (int r = 0; r < rows; ++r) asRows[r + t * rows] = (*line)[t];
         onEveryPath(lowPass6xDecXPaths, [&](Path, PassFn rowPass) {
             std::vector<float> x(size_t(rows) * K);
-            rowPass(asRows.data(), x.data(), L, rows);
+            rowPass(asRows.data(), rows, L, x.data());
             for (int k : {0, K - 1}) {
                 for (int r = 0; r < rows; ++r) {
                     EXPECT_EQ(bitsOf(expected), bitsOf(x[r + k * rows]))
@@ -188,7 +190,7 @@ TEST(ReduceFastPath, DivisionsAreTrueDivisions) {
         });
         onEveryPath(lowPass6yDecYPaths, [&](Path, PassFn columnPass) {
             std::vector<float> y(K);
-            columnPass(line->data(), y.data(), 1, L);
+            columnPass(line->data(), L, 1, y.data());
             for (int k : {0, K - 1}) {
                 EXPECT_EQ(bitsOf(expected), bitsOf(y[k])) << "L = " << L << ", output " << k;
             }
@@ -212,7 +214,7 @@ TEST(ReduceFastPath, DivisionsAreTrueDivisions) {
     return same;
 }
 
-TEST(ReduceFastPath, WholeReductionMatchesReference) {
+TEST(PyramidReduceCompute, WholeReductionMatchesReference) {
     againstReference(reduceArrayPaths, [&](Path, ReduceFn fast, ReduceFn reference) {
         for (int M : {2, 3, 4, 5, 11, 12, 15, 16, 17, 19, 20, 21, 33, 40}) {
             for (int N : {2, 3, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 33}) {
@@ -222,33 +224,33 @@ TEST(ReduceFastPath, WholeReductionMatchesReference) {
     });
 }
 
-TEST(ReduceFastPath, LargeArraysMatchReference) {
+TEST(PyramidReduceCompute, LargeArraysMatchReference) {
     againstReference(reduceArrayPaths, [&](Path, ReduceFn fast, ReduceFn reference) {
         EXPECT_TRUE(reductionMatches(fast, reference, 480, 640, 1));
         EXPECT_TRUE(reductionMatches(fast, reference, 1031, 517, 2));
     });
 }
 
-TEST(ReduceFastPath, LargeArraysPassByPassMatchReference) {
+TEST(PyramidReduceCompute, LargeArraysPassByPassMatchReference) {
     const int H = 517, W = 1031;
     const std::vector<float> a = testFloats(size_t(H) * W, 3);
     againstReference(lowPass6xDecXPaths, [&](Path, PassFn fast, PassFn reference) {
         std::vector<float> expected(size_t(H) * (W / 2)), actual(expected.size());
-        reference(a.data(), expected.data(), W, H);
-        fast(a.data(), actual.data(), W, H);
+        reference(a.data(), H, W, expected.data());
+        fast(a.data(), H, W, actual.data());
         EXPECT_TRUE(sameBits(expected, actual));
     });
     againstReference(lowPass6yDecYPaths, [&](Path, PassFn fast, PassFn reference) {
         std::vector<float> expectedY(size_t(H / 2) * W), actualY(expectedY.size());
-        reference(a.data(), expectedY.data(), W, H);
-        fast(a.data(), actualY.data(), W, H);
+        reference(a.data(), H, W, expectedY.data());
+        fast(a.data(), H, W, actualY.data());
         EXPECT_TRUE(sameBits(expectedY, actualY));
     });
 }
 
 // The entries the gateway calls run the paths the tables name for this
 // process (the reference under MEXKIT_REFERENCE).
-TEST(ReduceFastPath, EntriesRunTheChosenPaths) {
+TEST(PyramidReduceCompute, EntriesRunTheChosenPaths) {
     const int M = 37, N = 41;
     const std::vector<double> in = testDoubles(size_t(M) * N, 8);
     std::vector<float> single(in.size()), chosenSingle(in.size());
@@ -256,12 +258,12 @@ TEST(ReduceFastPath, EntriesRunTheChosenPaths) {
     double2floatPaths.bestFunction()(in.data(), chosenSingle.data(), M * N);
     EXPECT_TRUE(sameBits(chosenSingle, single));
     std::vector<float> half(size_t(M) * (N / 2)), chosenHalf(half.size());
-    lowPass6xDecX(single.data(), half.data(), N, M);
-    lowPass6xDecXPaths.bestFunction()(single.data(), chosenHalf.data(), N, M);
+    lowPass6xDecX(single.data(), M, N, half.data());
+    lowPass6xDecXPaths.bestFunction()(single.data(), M, N, chosenHalf.data());
     EXPECT_TRUE(sameBits(chosenHalf, half));
     std::vector<float> reduced(size_t(M / 2) * (N / 2)), chosenReduced(reduced.size());
-    lowPass6yDecY(half.data(), reduced.data(), N / 2, M);
-    lowPass6yDecYPaths.bestFunction()(half.data(), chosenReduced.data(), N / 2, M);
+    lowPass6yDecY(half.data(), M, N / 2, reduced.data());
+    lowPass6yDecYPaths.bestFunction()(half.data(), M, N / 2, chosenReduced.data());
     EXPECT_TRUE(sameBits(chosenReduced, reduced));
     std::vector<double> out(reduced.size()), chosenOut(reduced.size());
     float2double(reduced.data(), out.data(), (M / 2) * (N / 2));
@@ -275,7 +277,7 @@ TEST(ReduceFastPath, EntriesRunTheChosenPaths) {
 }
 
 // The plug-in through the stand-in host against the reference steps.
-TEST(ReduceFastPath, GatewayMatchesReferenceSteps) {
+TEST(PyramidReduceCompute, GatewayMatchesReferenceSteps) {
     standin::Plugin plugin(standin::pluginPath("pyramidReduce"));
     const struct {
         int rows, cols;
@@ -287,10 +289,10 @@ TEST(ReduceFastPath, GatewayMatchesReferenceSteps) {
         std::vector<float> single(in.size()), half(size_t(M) * (N / 2)),
             reduced(size_t(M / 2) * (N / 2));
         std::vector<double> expected(reduced.size());
-        pyramid_reference::double2float(in.data(), single.data(), M * N);
-        pyramid_reference::lowPass6xDecX(single.data(), half.data(), N, M);
-        pyramid_reference::lowPass6yDecY(half.data(), reduced.data(), N / 2, M);
-        pyramid_reference::float2double(reduced.data(), expected.data(), (M / 2) * (N / 2));
+        reference::double2float(in.data(), single.data(), M * N);
+        reference::lowPass6xDecX(single.data(), M, N, half.data());
+        reference::lowPass6yDecY(half.data(), M, N / 2, reduced.data());
+        reference::float2double(reduced.data(), expected.data(), (M / 2) * (N / 2));
 
         standin::Array a = standin::Array::doubles(M, N, in);
         auto r = plugin.call(1, {&a});
