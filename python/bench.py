@@ -11,9 +11,12 @@ median milliseconds per call of
   Python    the mexkit function (value form, a new result),
   out=      the in-place form (out= the argument itself), where there is one,
   NumPy     the NumPy code a user would write (not the same bits),
-and Python / C++. Then the cost of a call on 1 x 1 inputs in microseconds,
-and 4 pictures through a chain of calls on 1 thread and on 4 threads (the
-calls release the GIL).
+and Python / C++. Then each function (value form) on the same data in
+Fortran and in C (NumPy's default) order, pack_map_stack on a 2048 x 2048 x 3
+stack, and the ratio C / Fortran; the cost of a call on 1 x 1 inputs in
+microseconds, and 4 pictures through a chain of calls on 1 thread and on 4
+threads (the calls release the GIL). --orders prints the memory-order table
+only.
 """
 import argparse
 import concurrent.futures
@@ -37,7 +40,7 @@ except ImportError as error:
         mexkit = _core = None  # the usage needs no package
     else:
         sys.exit("bench.py: cannot import mexkit (%s); install it (pip install "
-                 "--no-build-isolation ./python) or set PYTHONPATH=build/python" % error)
+                 "--no-build-isolation . at the root of the checkout) or set PYTHONPATH=build/python" % error)
 
 
 def picture(rows, cols, seed=1):
@@ -81,14 +84,72 @@ def print_table(header, table):
     print()
 
 
+def interleaved(runs, reps):
+    """Median milliseconds of each run, the runs interleaved and in turn first."""
+    times = {name: [] for name in runs}
+    for run in runs.values():
+        run()  # warm up: page in the code and the arrays
+    names = list(runs)
+    for r in range(reps):
+        for name in names[r % len(names):] + names[:r % len(names)]:
+            start = time.perf_counter()
+            runs[name]()
+            times[name].append(time.perf_counter() - start)
+    return {name: 1e3 * statistics.median(t) for name, t in times.items()}
+
+
+def order_table(n, reps):
+    """Each function's value form on the same data in Fortran and in C order."""
+    a = picture(n, n)
+    stack = np.zeros((n, n, 3), order="F")
+    sizes = np.array([[n, n], [n // 2, n // 2], [n // 4, n // 4]], dtype=np.float64)
+    for k, (r, c) in enumerate(sizes.astype(int)):
+        stack[:r, :c, k] = a[:r, :c]
+    v = np.random.default_rng(2).random(n) + 0.5
+    w = np.asfortranarray(np.random.default_rng(3).random((n, n)))
+    r0 = np.asfortranarray(np.random.default_rng(5).random((n, n)))
+    m, length = 10 ** 6, 10 ** 5
+    rng = np.random.default_rng(4)
+    values = rng.random(m)
+    table = np.asfortranarray(np.column_stack([np.zeros(m), np.full(m, 4.0),
+                                               rng.integers(0, length, (m, 4)).astype(float)]))
+    cases = [
+        ("pyramid_reduce", mexkit.pyramid_reduce, (a,)),
+        ("pack_map_stack (x 3)", mexkit.pack_map_stack, (stack, sizes)),
+        ("local_maxima_stats", mexkit.local_maxima_stats, (a, 0.5)),
+        ("normalize_columns", mexkit.normalize_columns, (a,)),
+        ("pairwise_weights mode 2", mexkit.pairwise_weights, (v, w, r0, 2.0)),
+        ("spread_accumulate", mexkit.spread_accumulate, (values, table, length)),
+    ]
+    table_rows = []
+    for label, function, fortran in cases:
+        c_order = tuple(np.ascontiguousarray(x) if isinstance(x, np.ndarray) and x.ndim > 1
+                        else x for x in fortran)
+        same = [np.array_equal(np.asarray(x), np.asarray(y), equal_nan=True)
+                for x, y in zip(np.atleast_1d(function(*fortran)), np.atleast_1d(function(*c_order)))]
+        ms = interleaved({"F": lambda: function(*fortran), "C": lambda: function(*c_order)}, reps)
+        table_rows.append([label, ms["F"], ms["C"], "%.2f" % (ms["C"] / ms["F"]),
+                           "yes" if all(same) else "NO"])
+        print("  %s done" % label, flush=True)
+    print()
+    print("The value forms on the same data in Fortran and in C order, %d x %d "
+          "(median ms of %d interleaved calls)\n" % (n, n, reps))
+    print_table(["function", "Fortran order", "C order", "C / Fortran", "same bits"], table_rows)
+    return all(row[-1] == "yes" for row in table_rows)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                      epilog=__doc__.split("\n\n", 1)[1],
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--repeats", type=int, default=24, help="calls per figure (median)")
     parser.add_argument("--size", type=int, default=2048, help="rows and columns (default 2048)")
+    parser.add_argument("--orders", action="store_true",
+                        help="only the table of Fortran against C order")
     args = parser.parse_args()
     n, reps = args.size, args.repeats
+    if args.orders:
+        return 0 if order_table(n, reps) else 1
 
     print("mexkit from Python, %d x %d, medians of %d interleaved calls (ms)\n" % (n, n, reps),
           flush=True)
@@ -210,7 +271,9 @@ def main():
           "normalize_columns (median of 5)\n" % (n, n))
     print_table(["threads", "seconds", "speed-up"], [["1", s, "1.00"], ["4", p, "%.2f" % (s / p)]])
     print("same results on 4 threads: %s" % ("yes" if same else "NO"))
-    return 0 if same else 1
+    print()
+    same_orders = order_table(n, reps)
+    return 0 if same and same_orders else 1
 
 
 if __name__ == "__main__":

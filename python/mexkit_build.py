@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """What the extension mexkit._core is built from, for setup.py and CMake.
 
+The package's Python files are in python/src/mexkit; setup.py at the root of
+the repository builds it (pip install .), CMake's developer build puts it in
+build/python.
+
 The module list comes from the repository's modules.txt ("functionName folder"
 per line), the flags from cmake/exact_flags.txt. For every module the
 gateway (<folder>/*_gateway.cpp) is compiled through a generated source that
@@ -25,9 +29,10 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
-def flags(root=ROOT):
-    """The exact-arithmetic flags of the project's GCC and Clang builds
-    (cmake/exact_flags.txt, the one place they are kept) and the warnings."""
+def flags(root=ROOT, compiler="unix"):
+    """The exact-arithmetic flags of the project's GCC and Clang builds, or
+    with compiler "msvc" of Visual C++ 2022 and later (cmake/exact_flags.txt,
+    the one place they are kept), and the warnings."""
     path = os.path.join(root, "cmake", "exact_flags.txt")
     found = {}
     with open(path, encoding="utf-8") as f:
@@ -36,9 +41,12 @@ def flags(root=ROOT):
             if line and not line.startswith("#") and ":" in line:
                 key, value = line.split(":", 1)
                 found[key.strip()] = value.split()
-    missing = [k for k in ("gnu_std", "gnu_exact") if k not in found]
+    keys = ("msvc_std", "msvc_exact") if compiler == "msvc" else ("gnu_std", "gnu_exact")
+    missing = [k for k in keys if k not in found]
     if missing:
         raise SystemExit("%s has no %s line" % (path, " or ".join(missing)))
+    if compiler == "msvc":
+        return found["msvc_std"] + found["msvc_exact"] + ["/W3"]
     return found["gnu_std"] + found["gnu_exact"] + ["-Wall", "-Wextra"]
 
 
@@ -131,6 +139,7 @@ def generate(outdir, root=ROOT, only=None):
     then belongs on the include path); returns every source to compile."""
     os.makedirs(outdir, exist_ok=True)
     sources = [os.path.join(HERE, "src", "binding.cpp"),
+               os.path.join(HERE, "src", "convert.cpp"),
                os.path.join(HERE, "src", "python_host.cpp"),
                os.path.join(root, "host", "common", "paths.cpp")]
     entries = []

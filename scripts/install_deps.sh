@@ -13,7 +13,7 @@
 #                with npm for the workflow check, zip and unzip for the
 #                release archives, and the Python package's
 #                build and tests (pybind11, NumPy, setuptools, pytest, venv, pip,
-#                Dask with its distributed scheduler for the Dask example)
+#                build, mypy, Dask with its distributed scheduler for the Dask example)
 #   bench        what scripts/run_bench.sh needs: the compilers and Google Benchmark
 #   package      what pkg install of the Octave package needs: Octave, its MEX
 #                headers, make and g++ (scripts/test_octave_versions.sh)
@@ -59,7 +59,8 @@ group_packages() {
       echo libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu \
            python3 jq nodejs npm zip unzip \
            python3-dev pybind11-dev python3-pybind11 python3-numpy python3-setuptools python3-wheel \
-           python3-pytest python3-venv python3-pip python3-dask python3-distributed
+           python3-pytest python3-venv python3-pip python3-build mypy python3-dask \
+           python3-distributed
       ;;
     bench) echo cmake g++ make libbenchmark-dev ;;
     package) echo octave 'octave-dev|liboctave-dev' make g++ ;;

@@ -5,7 +5,7 @@
 # Usage: scripts/test_reliability.sh <build-dir>
 # Its own builds go to <build-dir>-rel-fuzz and <build-dir>-rel-tsan. Ends with
 # "reliability: N passed, M failed" and a non-zero exit on any failure.
-# Environment: MEXKIT_JOBS (job cap, default the number of cores),
+# Environment: MEXKIT_JOBS (job cap, default the number of cores), MEXKIT_PY_LAYOUT_CALLS,
 # MEXKIT_FUZZ_SECONDS.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -183,6 +183,23 @@ for i in "${!modules[@]}"; do
       sed 's/^</    only in the help file:/; s/^>/    raised, not in the help file:/'
   fi
 done
+
+if [ -n "${MEXKIT_PY_LAYOUT_CALLS:-}" ]; then
+  step "NumPy layouts and aliases, $MEXKIT_PY_LAYOUT_CALLS calls (ASan + UBSan)"
+  if [ -d "$build-sanitize/python/mexkit" ]; then
+    preload="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libstdc++.so)"
+    if PYTHONPATH="$build-sanitize/python" LD_PRELOAD="$preload" \
+       ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+       /usr/bin/python3 "$root/reliability/python_layouts.py" --calls "$MEXKIT_PY_LAYOUT_CALLS" \
+         --seed "${MEXKIT_PY_LAYOUT_SEED:-1}" --every 10000; then
+      pass
+    else
+      fail "python layouts: see above"
+    fi
+  else
+    fail "python layouts: $build-sanitize/python/mexkit not built (cmake --preset sanitize)"
+  fi
+fi
 
 step "done"
 for f in "${failures[@]}"; do echo "FAILED: $f"; done

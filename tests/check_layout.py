@@ -10,8 +10,7 @@
 Rules (docs/architecture.md):
   * A module is one folder: no file is named after a module (its function
     name or its folder, in any case) outside that module's folder, except the
-    Python wrappers (python/mexkit/, or python/src/mexkit/) and the
-    documents (docs/).
+    Python wrappers (python/src/mexkit/) and the documents (docs/).
   * host/ by job, no include arrow running back up: a file in host/common/
     includes only host/common/ headers; one in host/gateway/ only
     host/gateway/ and host/common/ ones; one in host/standin/ nothing from
@@ -30,9 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "python"))
 import mexkit_build  # noqa: E402  (the Python reader of modules.txt)
 
-# The Python wrappers (one function per module, in the package's folder
-# wherever the Python build keeps it) and the documents.
-EXEMPT = ("python/mexkit/", "python/src/mexkit/", "docs/")
+EXEMPT = ("python/src/mexkit/", "docs/")
 # What each layer of host/ may include from: itself and the layers below it.
 LAYERS = {
     "common": ("common",),
@@ -124,7 +121,7 @@ def self_test():
             "host/standin/s.cpp": '#include "t.h"\n', "host/testing/t.h": ""},
     }
     good = {"host/gateway/a.cpp": '#include "c.h"\n#include <vector>\n', "host/common/c.h": "",
-            "foo_bar/bench/bench_fooBar.cpp": "", "python/mexkit/foo_bar.py": "",
+            "foo_bar/bench/bench_fooBar.cpp": "", "python/src/mexkit/foo_bar.py": "",
             "docs/foo_bar.md": ""}
     failures = []
     for label, files in list(cases.items()) + [("a good tree", good)]:

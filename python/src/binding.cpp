@@ -1,14 +1,16 @@
 // mexkit._core: calls a module's own gateway on NumPy arrays.
 //
-// Arguments are wrapped without a copy (a float64 array that is not in
-// Fortran order is first copied into one); the gateway runs with the GIL
-// released; its results become Fortran-ordered NumPy arrays that own the
+// Arguments are wrapped without a copy when the gateway can read them as
+// they are; any other layout or element type is converted by the host when
+// the gateway first asks for the data, after its checks. The gateway runs
+// (conversions included) with the GIL released; its results become Fortran-ordered NumPy arrays that own the
 // memory the gateway created. A gateway's error leaves as
 // _core.GatewayError(identifier, message).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -37,6 +39,12 @@ const Module kModules[] = {
 constexpr size_t kModuleCount = sizeof kModules / sizeof kModules[0];
 
 PyObject* g_gatewayError = nullptr;
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kLittleEndian = false;
+#else
+constexpr bool kLittleEndian = true;
+#endif
 
 // The NumPy name of the element type (float64, complex128, int32, bool, ...),
 // which the gateways, compiled with their messages in Python's terms, print
@@ -80,19 +88,59 @@ void describe(const py::array& a, mxArray_tag& array) {
     while (array.dims.size() < 2) array.dims.push_back(1);  // a scalar is 1 x 1, a 1-D array a column
 }
 
-using FortranDoubles = py::array_t<double, py::array::f_style | py::array::forcecast>;
+// The element types the host converts (float64 holds all their values; the
+// package refuses 64-bit integers beyond 2**53 before calling).
+bool convertible(const py::dtype& dtype, mexkit_python::Element& element) {
+    using mexkit_python::Element;
+    const auto size = dtype.itemsize();
+    switch (dtype.kind()) {
+        case 'f':
+            if (size == 2) element = Element::f2;
+            else if (size == 4) element = Element::f4;
+            else if (size == 8) element = Element::f8;
+            else return false;
+            return true;
+        case 'i':
+        case 'u': {
+            const bool s = dtype.kind() == 'i';
+            if (size == 1) element = s ? Element::i1 : Element::u1;
+            else if (size == 2) element = s ? Element::i2 : Element::u2;
+            else if (size == 4) element = s ? Element::i4 : Element::u4;
+            else if (size == 8) element = s ? Element::i8 : Element::u8;
+            else return false;
+            return true;
+        }
+        default: return false;
+    }
+}
 
 // The arguments of one call: NumPy arrays kept alive and their descriptions.
 struct Arguments {
     std::vector<py::array> keep;  // the buffers the arguments point into
     std::vector<mxArray_tag> arrays;
+    std::vector<mexkit_python::Layout> layouts;
     std::vector<const mxArray*> prhs;
+    Arguments() = default;
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+    ~Arguments() { releaseConversions(); }
+    void releaseConversions() {
+        for (const mxArray* a : prhs) mexkit_python::releaseConversion(a);
+    }
 };
 
-void prepare(const py::tuple& args, Arguments& a) {
+// reads: per argument, None or the most elements (Fortran order) the gateway
+// reads of it, a bound the caller knows from the gateway's own checks.
+// convert: other real element types than float64 are converted too (else the
+// gateway sees them as they are, and refuses them).
+void prepare(const py::tuple& args, const py::tuple& reads, bool convert, Arguments& a) {
     const size_t nrhs = args.size();
+    if (reads.size() != 0 && reads.size() != nrhs) {
+        throw py::value_error("reads must be empty or give one entry per argument");
+    }
     a.keep.reserve(nrhs);
     a.arrays.resize(nrhs);
+    a.layouts.resize(nrhs);
     a.prhs.resize(nrhs);
     for (size_t i = 0; i < nrhs; ++i) {
         py::handle object = args[i];
@@ -101,22 +149,40 @@ void prepare(const py::tuple& args, Arguments& a) {
         }
         py::array array = py::reinterpret_borrow<py::array>(object);
         mxArray_tag& described = a.arrays[i];
-        described.className = className(array.dtype(), described.isDouble, described.complex);
+        bool isDouble = false;
+        described.className = className(array.dtype(), isDouble, described.complex);
+        mexkit_python::Element element = mexkit_python::Element::f8;
+        described.isDouble = described.complex ? isDouble
+                             : convertible(array.dtype(), element) &&
+                                   (convert || element == mexkit_python::Element::f8);
         if (described.isDouble && !described.complex) {
-            // Native float64 in Fortran order is used as it is; any other
-            // layout or byte order is copied once into one. So is a read-only
-            // array (a view of read-only memory, a memory map opened 'r'): no
-            // gateway is ever handed memory it must not write.
-            if (!py::isinstance<py::array_t<double>>(array) ||
-                !(array.flags() & py::array::f_style)) {
-                array = FortranDoubles::ensure(array);
-                if (!array) throw py::error_already_set();
+            // Native float64, aligned, in Fortran order and writeable is used
+            // as it is. Anything else is converted at the gateway's first
+            // mxGetPr: a read-only array too (a view of read-only memory, a
+            // memory map opened 'r'), so no gateway is ever handed memory it
+            // must not write.
+            const auto* data = static_cast<const char*>(array.data());
+            const char order = array.dtype().byteorder();
+            const bool swapped = (order == '>' && kLittleEndian) || (order == '<' && !kLittleEndian);
+            const bool direct = element == mexkit_python::Element::f8 && !swapped &&
+                                (array.flags() & py::array::f_style) && array.writeable() &&
+                                reinterpret_cast<uintptr_t>(data) % alignof(double) == 0;
+            if (direct) {
+                described.data = static_cast<double*>(array.mutable_data());
+            } else {
+                mexkit_python::Layout& layout = a.layouts[i];
+                layout.base = data;
+                layout.element = element;
+                layout.swapped = swapped;
+                if (reads.size() != 0 && !reads[i].is_none()) {
+                    layout.reads = reads[i].cast<size_t>();
+                }
+                for (py::ssize_t d = 0; d < array.ndim(); ++d) {
+                    layout.shape.push_back(array.shape(d));
+                    layout.strides.push_back(array.strides(d));
+                }
+                described.pending = &layout;
             }
-            if (!array.writeable()) {
-                array = py::module_::import("numpy").attr("array")(array, py::arg("order") = "F",
-                                                                   py::arg("copy") = true);
-            }
-            described.data = static_cast<double*>(array.mutable_data());
         }
         describe(array, described);
         a.keep.push_back(array);
@@ -129,10 +195,11 @@ const Module& module(size_t index) {
     return kModules[index];
 }
 
-py::object call(size_t index, int nlhs, const py::tuple& args) {
+py::object call(size_t index, int nlhs, const py::tuple& args, const py::tuple& reads,
+                bool convert) {
     const Module& m = module(index);
     Arguments a;
-    prepare(args, a);
+    prepare(args, reads, convert, a);
     std::vector<mexkit_python::Result> results;
     bool failed = false;
     mexkit_python::GatewayError error;
@@ -157,6 +224,7 @@ py::object call(size_t index, int nlhs, const py::tuple& args) {
             for (auto& r : results) std::free(r.data);
         }
     } freeLeft{results};
+    a.releaseConversions();
     py::tuple out(results.size());
     for (size_t i = 0; i < results.size(); ++i) {
         mexkit_python::Result& r = results[i];
@@ -185,7 +253,7 @@ py::object call(size_t index, int nlhs, const py::tuple& args) {
 py::list timeCall(size_t index, int nlhs, const py::tuple& args, int repeats) {
     const Module& m = module(index);
     Arguments a;
-    prepare(args, a);
+    prepare(args, py::tuple(), true, a);
     std::vector<double> seconds;
     bool failed = false;
     {
@@ -199,6 +267,7 @@ py::list timeCall(size_t index, int nlhs, const py::tuple& args, int repeats) {
             } catch (const mexkit_python::GatewayError&) {
                 failed = true;
             }
+            a.releaseConversions();  // every call converts its arguments
             const auto stop = std::chrono::steady_clock::now();
             seconds.push_back(std::chrono::duration<double>(stop - start).count());
         }
@@ -213,6 +282,7 @@ py::list timeCall(size_t index, int nlhs, const py::tuple& args, int repeats) {
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The modules' gateways over NumPy arrays (use the functions of mexkit).";
+    m.attr("__version__") = MEXKIT_VERSION;
     // Held for the life of the process (no static object whose destructor
     // would run after the interpreter has finished).
     g_gatewayError = PyErr_NewException("mexkit._core.GatewayError", PyExc_Exception, nullptr);
@@ -222,8 +292,13 @@ PYBIND11_MODULE(_core, m) {
     for (const Module& module : kModules) names.append(module.name);
     m.attr("modules") = py::tuple(names);
     m.def("call", &call, py::arg("index"), py::arg("nlhs"), py::arg("args"),
-          "call(index, nlhs, args) -> tuple: the gateway of modules[index] on the arrays "
-          "args with nlhs outputs. In-place modules write into their arguments.");
+          py::arg("reads") = py::tuple(), py::arg("convert") = false,
+          "call(index, nlhs, args, reads=(), convert=False) -> tuple: the gateway of "
+          "modules[index] on the arrays args with nlhs outputs. In-place modules write into "
+          "their arguments. reads: empty, or per argument None or the most elements the "
+          "gateway reads of it (only those are converted when it is not a Fortran-ordered "
+          "float64 array). convert: float32, float16 and integer arrays are converted to "
+          "float64 too (else the gateway refuses them).");
     m.def("time_call", &timeCall, py::arg("index"), py::arg("nlhs"), py::arg("args"),
           py::arg("repeats"),
           "time_call(index, nlhs, args, repeats) -> list: seconds per call of the gateway "

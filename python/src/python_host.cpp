@@ -4,6 +4,7 @@
 #include "python_host.h"
 
 #include <cstdarg>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ namespace {
 struct CallContext {
     std::unordered_set<mxArray*> created;
     std::unordered_set<void*> scratch;
+    const std::vector<const mxArray*>* args = nullptr;
 };
 
 thread_local CallContext* t_call = nullptr;
@@ -33,7 +35,9 @@ thread_local CallContext* t_call = nullptr;
 // blocks are aligned to 2 MiB and asked to live on transparent huge pages,
 // as NumPy asks for its own arrays: a fresh 32 MiB result then costs 16 page
 // faults instead of 8192.
-double* zeroedDoubles(size_t count) {
+// Memory for count doubles, released with std::free; zeroed when asked.
+double* newDoubles(size_t count, bool zeroed) {
+    if (count > SIZE_MAX / sizeof(double)) return nullptr;
     const size_t bytes = (count == 0 ? 1 : count) * sizeof(double);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr size_t kHuge = size_t(1) << 21;
@@ -41,12 +45,15 @@ double* zeroedDoubles(size_t count) {
         void* block = nullptr;
         if (posix_memalign(&block, kHuge, bytes) != 0) return nullptr;
         madvise(block, bytes & ~(kHuge - 1), MADV_HUGEPAGE);  // a hint: failure is harmless
-        std::memset(block, 0, bytes);
+        if (zeroed) std::memset(block, 0, bytes);
         return static_cast<double*>(block);
     }
 #endif
-    return static_cast<double*>(std::calloc(bytes / sizeof(double), sizeof(double)));
+    return static_cast<double*>(zeroed ? std::calloc(bytes / sizeof(double), sizeof(double))
+                                       : std::malloc(bytes));
 }
+
+double* zeroedDoubles(size_t count) { return newDoubles(count, true); }
 
 void destroy(mxArray* array) {
     if (array == nullptr) return;
@@ -66,7 +73,35 @@ extern "C" {
 
 double* mxGetPr(const mxArray* array) {
     // As in the other hosts, an empty array has no data.
-    return elements(array) == 0 ? nullptr : array->data;
+    const size_t count = elements(array);
+    if (count == 0) return nullptr;
+    if (array->pending != nullptr && array->data == nullptr) {
+        // The first look at the data: the gateway's checks are behind it.
+        const size_t converted = count < array->pending->reads ? count : array->pending->reads;
+        double* block = newDoubles(converted, false);
+        if (block == nullptr) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "out of memory for a float64 copy of %zu elements of an argument.",
+                          converted);
+            raise("mexkit:outOfMemory", text);
+        }
+        const bool exact = mexkit_python::convertToFortran(*array->pending, block);
+        array->data = block;
+        array->converted = true;
+        if (!exact) {
+            // Which argument: the caller names it in the message.
+            size_t position = 0;
+            while (t_call != nullptr && t_call->args != nullptr &&
+                   position < t_call->args->size() && (*t_call->args)[position] != array) {
+                ++position;
+            }
+            char text[64];
+            std::snprintf(text, sizeof text, "%zu", position);
+            raise("mexkit:inexactInteger", text);
+        }
+    }
+    return array->data;
 }
 
 size_t mxGetM(const mxArray* array) { return array->dims[0]; }
@@ -89,8 +124,13 @@ bool mxIsSparse(const mxArray* array) { return array->sparse; }
 const char* mxGetClassName(const mxArray* array) { return array->className; }
 
 const int* mxGetDimensions_700(const mxArray* array) {
-    // Kept beside the array, as the host's own copy in the 32-bit form.
-    array->dims32.assign(array->dims.begin(), array->dims.end());
+    // Kept beside the array, as the host's own copy in the 32-bit form; a
+    // size of 2**31 or more reads as INT_MAX there, and mxCreateNumericArray
+    // given this very copy makes the argument's real shape.
+    array->dims32.clear();
+    for (size_t d : array->dims) {
+        array->dims32.push_back(d > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(d));
+    }
     return array->dims32.data();
 }
 
@@ -104,15 +144,36 @@ mxArray* mxCreateNumericArray_700(int dimensions, const int* sizes, mxClassID cl
     if (classId != mxDOUBLE_CLASS) raise("mexkit:unsupportedClass", "only double results are supported.");
     if (complexity != mxREAL) raise("mexkit:complexResult", "complex results are not supported.");
     auto array = std::make_unique<mxArray_tag>();
-    size_t count = 1;
-    for (int k = 0; k < dimensions; ++k) {
-        if (sizes[k] < 0) {
-            char text[128];
-            std::snprintf(text, sizeof text, "size %d was asked for in dimension %d.", sizes[k], k + 1);
-            raise("mexkit:negativeDimension", text);
+    // Sizes handed out by mxGetDimensions for an argument stand for that
+    // argument's own dimensions, 2**31 and more included, which the 32-bit
+    // form cannot hold.
+    const mxArray* shapeOf = nullptr;
+    if (t_call != nullptr && t_call->args != nullptr && dimensions > 0) {
+        for (const mxArray* source : *t_call->args) {
+            if (!source->dims32.empty() && sizes == source->dims32.data() &&
+                static_cast<size_t>(dimensions) == source->dims.size()) {
+                shapeOf = source;
+                break;
+            }
         }
-        array->dims.push_back(static_cast<size_t>(sizes[k]));
-        count *= static_cast<size_t>(sizes[k]);
+    }
+    if (shapeOf != nullptr) {
+        array->dims = shapeOf->dims;
+    } else {
+        for (int k = 0; k < dimensions; ++k) {
+            if (sizes[k] < 0) {
+                char text[128];
+                std::snprintf(text, sizeof text, "size %d was asked for in dimension %d.",
+                              sizes[k], k + 1);
+                raise("mexkit:negativeDimension", text);
+            }
+            array->dims.push_back(static_cast<size_t>(sizes[k]));
+        }
+    }
+    size_t count = 1;
+    for (size_t d : array->dims) {
+        if (d != 0 && count > SIZE_MAX / d) raise("mexkit:outOfMemory", "the result's size overflows.");
+        count *= d;
     }
     // At least two dimensions, no trailing ones beyond the second, as MATLAB keeps them.
     while (array->dims.size() < 2) array->dims.push_back(array->dims.empty() ? 0 : 1);
@@ -169,9 +230,16 @@ void mexWarnMsgIdAndTxt(const char* /*id*/, const char* /*format*/, ...) {}
 namespace mexkit_python {
 
 std::vector<Result> callGateway(Entry entry, int nlhs, const std::vector<const mxArray*>& args) {
+    if (nlhs < 0 || nlhs > kMaxResults) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%d results were asked for; a call gives 0 .. %d.", nlhs,
+                      kMaxResults);
+        raise("mexkit:tooManyOutputs", text);
+    }
     const size_t slots = nlhs > 1 ? static_cast<size_t>(nlhs) : 1;
     std::vector<mxArray*> plhs(slots, nullptr);
     CallContext context;
+    context.args = &args;
     CallContext* outer = t_call;
     t_call = &context;
     auto cleanUp = [&]() {
@@ -197,6 +265,13 @@ std::vector<Result> callGateway(Entry entry, int nlhs, const std::vector<const m
     }
     cleanUp();
     return results;
+}
+
+void releaseConversion(const mxArray* array) {
+    if (!array->converted) return;
+    std::free(array->data);
+    array->data = nullptr;
+    array->converted = false;
 }
 
 }  // namespace mexkit_python

@@ -60,3 +60,12 @@ def assert_same_bits(expected, actual, what="", any_nan=False):
         first = int(np.nonzero(e.view(np.uint64) != a.view(np.uint64))[0][0])
         raise AssertionError("%s: element %d (Fortran order) is %r, expected %r"
                              % (what, first, a[first], e[first]))
+
+
+def misaligned(a):
+    """The same values in a buffer one byte off the alignment of float64."""
+    raw = np.zeros(a.size * 8 + 1, dtype=np.uint8)
+    out = raw[1:].view(np.float64).reshape(a.shape, order="F")
+    out[...] = a
+    assert not out.flags.aligned
+    return out

@@ -86,6 +86,8 @@ def test_shared_cases_bit_for_bit(module, label, form, layout):
     assert len(results) == len(case["out"])
     for k, (expected, got) in enumerate(zip(case["out"], results)):
         assert got.flags.f_contiguous
+        if module == "packMapStack":
+            expected = expected.reshape(-1)  # the packed column is a 1-D vector in Python
         assert_same_bits(expected, got, "%s/%s output %d" % (module, label, k + 1), any_nan=True)
     if layout != "F":
         # Exactly the bits of the Fortran-ordered call, NaNs included.
@@ -113,13 +115,15 @@ def test_other_forms_of_the_same_values(module, label, convert):
     case = CASES[(module, label)]
     fortran = _run(module, list(case["in"]), "value")
     for got, expected in zip(_run(module, [convert(a) for a in case["in"]], "value"), fortran):
-        assert_same_bits(expected, got, "%s/%s" % (module, label))
+        # The bits; the shapes that 1-D arguments give are test_shapes's.
+        assert_same_bits(expected.ravel(order="F"), got.ravel(order="F"), "%s/%s" % (module, label))
 
 
 def test_one_dimensional_and_scalar_arguments():
     case = CASES[("spreadAccumulate", "help")]
     v, table, length = case["in"]
-    assert_same_bits(case["out"][0], mexkit.spread_accumulate(v[:, 0], table, int(length[0, 0])))
+    assert_same_bits(case["out"][0][:, 0],
+                     mexkit.spread_accumulate(v[:, 0], table, int(length[0, 0])))
     case = CASES[("localMaximaStats", "rowOrder")]
     assert mexkit.local_maxima_stats(case["in"][0], -2e16) == (0.25, 4.0, 1.0)
 
@@ -157,6 +161,8 @@ def test_worked_example_chain_matches_the_standin_host(tmp_path):
                                    inputs["threshold"][0, 0]).items())
     assert [name for name, _ in got] == [name for name, _ in expected]
     for (name, e), (_, g) in zip(expected, got):
+        if name in ("packed", "votes"):
+            g = g.reshape(-1, 1)  # 1-D vectors in Python, columns in the results file
         assert_same_bits(e, g, name)
 
 
@@ -174,32 +180,32 @@ SPREAD_TABLE = np.array([[np.nan, 1, 0], [np.nan, 1, 2]])
 # (call, identifier, exception class): every id the gateways raise through
 # the functions, and the package's own for a bad out=.
 ERRORS = [
-    (lambda: mexkit.pyramid_reduce(A.astype(np.float32)), "pyramidReduce:notRealDouble", mexkit.TypeError),
-    (lambda: mexkit.pyramid_reduce(A.astype(np.uint8)), "pyramidReduce:notRealDouble", mexkit.TypeError),
+    (lambda: mexkit.pyramid_reduce(A.astype(np.longdouble)), "pyramidReduce:notRealDouble", mexkit.ArgumentTypeError),
+    (lambda: mexkit.pyramid_reduce(A.astype(object)), "pyramidReduce:notRealDouble", mexkit.ArgumentTypeError),
     (lambda: mexkit.pyramid_reduce(A + 1j), "pyramidReduce:notRealDouble", mexkit.TypeError),
     (lambda: mexkit.pyramid_reduce(A > 2), "pyramidReduce:notRealDouble", mexkit.TypeError),
-    (lambda: mexkit.pyramid_reduce([[1.0, 2.0]]), "pyramidReduce:notRealDouble", mexkit.TypeError),
+    (lambda: mexkit.pyramid_reduce([[1.0, 2.0], [3.0]]), "pyramidReduce:notRealDouble", mexkit.TypeError),
     (lambda: mexkit.pyramid_reduce(np.zeros((4, 4, 2))), "pyramidReduce:notMatrix", mexkit.Error),
     (lambda: mexkit.pyramid_reduce(_tall_empty()), "pyramidReduce:tooLarge", mexkit.Error),
-    (lambda: mexkit.pack_map_stack(A, GOOD_TABLE.astype(np.int32)), "packMapStack:notRealDouble", mexkit.TypeError),
+    (lambda: mexkit.pack_map_stack(A, GOOD_TABLE.astype(np.complex64)), "packMapStack:notRealDouble", mexkit.TypeError),
     (lambda: mexkit.pack_map_stack(A, np.array([[2.0], [2.0]])), "packMapStack:tableTooNarrow", mexkit.Error),
     (lambda: mexkit.pack_map_stack(A, np.array([[2.0, np.nan]])), "packMapStack:badTable", mexkit.Error),
     (lambda: mexkit.pack_map_stack(A, np.array([[-1.0, 2.0]])), "packMapStack:badTable", mexkit.Error),
     (lambda: mexkit.pack_map_stack(A, np.array([[65536.0, 32768.0]])), "packMapStack:tooLarge", mexkit.Error),
     (lambda: mexkit.pack_map_stack(A, np.array([[4.0, 4.0]])), "packMapStack:tooShort", mexkit.Error),
-    (lambda: mexkit.local_maxima_stats(A, np.array([1], dtype=np.int64)), "localMaximaStats:notRealDouble", mexkit.TypeError),
+    (lambda: mexkit.local_maxima_stats(A, np.array([2 ** 53 + 1], dtype=np.int64)), "localMaximaStats:notRealDouble", mexkit.TypeError),
     (lambda: mexkit.local_maxima_stats(A, "0.5"), "localMaximaStats:notRealDouble", mexkit.TypeError),
     (lambda: mexkit.local_maxima_stats(A, np.empty(0)), "localMaximaStats:emptyArgument", mexkit.Error),
     (lambda: mexkit.local_maxima_stats(np.zeros((3, 3, 3)), 0.0), "localMaximaStats:notMatrix", mexkit.Error),
     (lambda: mexkit.local_maxima_stats(_tall_empty(), 0.0), "localMaximaStats:tooLarge", mexkit.Error),
-    (lambda: mexkit.normalize_columns(A.astype(np.float32)), "normalizeColumns:notRealDouble", mexkit.TypeError),
+    (lambda: mexkit.normalize_columns(A.astype("datetime64[s]")), "normalizeColumns:notRealDouble", mexkit.TypeError),
     (lambda: mexkit.normalize_columns(_tall_empty()), "normalizeColumns:tooLarge", mexkit.Error),
-    (lambda: mexkit.normalize_columns(A, out=np.zeros((3, 4))), "normalizeColumns:badOut", mexkit.Error),
+    (lambda: mexkit.normalize_columns(A, out=np.zeros((3, 4, 1))), "normalizeColumns:badOut", mexkit.Error),
     (lambda: mexkit.normalize_columns(A, out=np.zeros((4, 3), order="F")), "normalizeColumns:badOut", mexkit.Error),
-    (lambda: mexkit.normalize_columns(A, out=np.zeros((3, 4), order="F", dtype=np.float32)), "normalizeColumns:notRealDouble", mexkit.TypeError),
-    (lambda: mexkit.normalize_columns(A, out=[0.0] * 12), "normalizeColumns:notRealDouble", mexkit.TypeError),
-    (lambda: mexkit.pairwise_weights(V3, W3, np.zeros((3, 3)), np.int32(1)), "pairwiseWeights:notRealDouble", mexkit.TypeError),
-    (lambda: mexkit.pairwise_weights(V3.astype(np.float32), W3, np.zeros((3, 3)), 1), "pairwiseWeights:notRealDouble", mexkit.TypeError),
+    (lambda: mexkit.normalize_columns(A, out=np.zeros((3, 4), order="F", dtype=np.float32)), "normalizeColumns:badOut", mexkit.TypeError),
+    (lambda: mexkit.normalize_columns(A, out=[0.0] * 12), "normalizeColumns:badOut", mexkit.TypeError),
+    (lambda: mexkit.pairwise_weights(V3, W3, np.zeros((3, 3)), np.bool_(True)), "pairwiseWeights:notRealDouble", mexkit.TypeError),
+    (lambda: mexkit.pairwise_weights(V3.astype(np.complex128), W3, np.zeros((3, 3)), 1), "pairwiseWeights:notRealDouble", mexkit.TypeError),
     (lambda: mexkit.pairwise_weights(np.zeros(46341), W3, np.zeros((3, 3)), 1), "pairwiseWeights:tooLarge", mexkit.Error),
     (lambda: mexkit.pairwise_weights(V3, np.ones((2, 4)), np.zeros((3, 3)), 1), "pairwiseWeights:tooShort", mexkit.Error),
     (lambda: mexkit.pairwise_weights(V3, W3, np.zeros((2, 2)), 1), "pairwiseWeights:tooShort", mexkit.Error),
@@ -208,7 +214,7 @@ ERRORS = [
     (lambda: mexkit.pairwise_weights(V3, W3, np.zeros((3, 3)), 1, out=np.zeros((3, 3))[::2]), "pairwiseWeights:badOut", mexkit.Error),
     (lambda: mexkit.pairwise_weights(V3, W3, np.zeros((3, 3)), 1, out=np.zeros((3, 3), order="F")[:, :2]), "pairwiseWeights:badOut", mexkit.Error),
     (lambda: mexkit.pairwise_weights(V3, W3, np.zeros((3, 3)), 1, out=_read_only()), "pairwiseWeights:badOut", mexkit.Error),
-    (lambda: mexkit.spread_accumulate(V3, SPREAD_TABLE, np.float32(4)), "spreadAccumulate:notRealDouble", mexkit.TypeError),
+    (lambda: mexkit.spread_accumulate(V3, SPREAD_TABLE, "4"), "spreadAccumulate:notRealDouble", mexkit.TypeError),
     (lambda: mexkit.spread_accumulate(V3[:2], SPREAD_TABLE, np.empty(0)), "spreadAccumulate:emptyArgument", mexkit.Error),
     (lambda: mexkit.spread_accumulate(V3[:2], SPREAD_TABLE, np.nan), "spreadAccumulate:badLength", mexkit.Error),
     (lambda: mexkit.spread_accumulate(V3[:2], SPREAD_TABLE, -1), "spreadAccumulate:badLength", mexkit.Error),
@@ -237,7 +243,7 @@ def test_errors_carry_the_gateway_identifier(call, identifier, kind):
     assert isinstance(raised.value, ValueError if kind is mexkit.Error else TypeError)
     message = str(raised.value)
     assert len(message) > 20 and "\n" not in message
-    if kind is mexkit.TypeError and "out" not in message:
+    if kind is mexkit.TypeError:
         assert "np." in message  # the hint to convert
     assert [bits(a) for a in arguments] == before, "an argument changed"
 

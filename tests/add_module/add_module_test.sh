@@ -52,8 +52,18 @@ work=$(cd "$work" && pwd)
 src=$work/src
 
 step "copy the tree, add $to as a copy of $from"
-tar -C "$root" --exclude=./.git --exclude=./build --exclude='./build-*' -cf - . | tar -C "$src" -xf -
-cp -r "$root/$from_dir" "$src/$to_dir"
+# The files git knows (tracked, or new and not ignored), so that what other
+# tests write into the tree meanwhile (ignored output) is neither copied nor
+# compared; outside a git checkout, every file but the build folders.
+orig=$work/orig
+mkdir -p "$orig"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$root" && git ls-files -z -co --exclude-standard | tar --null -T - -cf -) | tar -C "$orig" -xf -
+else
+  tar -C "$root" --exclude=./.git --exclude=./build --exclude='./build-*' -cf - . | tar -C "$orig" -xf -
+fi
+cp -a "$orig/." "$src/"
+cp -r "$orig/$from_dir" "$src/$to_dir"
 find "$src/$to_dir" -depth \( -name "*$from*" -o -name "*$from_dir*" -o -name "*$from_cap*" \) |
   while read -r f; do
     base=$(basename "$f")
@@ -126,9 +136,9 @@ else:
     print("python: %s copied from %s in python/mexkit/__init__.py" % (to_dir, frm_dir))
 PY
 # Nothing but those files and the new folder differs from the tree.
-changed=$(diff -rq --exclude=.git --exclude=build --exclude='build-*' "$root" "$src" |
+changed=$(diff -rq "$orig" "$src" |
           grep -v -e "^Only in $src: $to_dir\$" -e "^Only in $src/python/\(src/\)\?mexkit: $to_dir.py\$" \
-            -e "^Files $root/\(modules.txt\|README.md\|Contents.m\|tests/matlab/test_errors.m\|tests/matlab/test_results.m\|python/mexkit/__init__.py\) and " || true)
+            -e "^Files $orig/\(modules.txt\|README.md\|Contents.m\|tests/matlab/test_errors.m\|tests/matlab/test_results.m\|python/mexkit/__init__.py\) and " || true)
 [ -z "$changed" ] || fail "the copy differs from the tree elsewhere too:
 $changed"
 echo "the copy differs from the tree in modules.txt, the checklist's files and $to_dir/ only"
