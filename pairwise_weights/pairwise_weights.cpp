@@ -11,6 +11,9 @@
 #include <immintrin.h>
 #endif
 
+#include "vector_log.h"
+#include "vector_log_avx2.h"
+
 namespace mexkit::pairwise_weights {
 
 namespace {
@@ -111,6 +114,36 @@ void portableLogColumns(const double* v, const double* W, double* R, ptrdiff_t n
 // together with their partner, so the AVX2 path writes R past the caches.
 constexpr size_t kStreamBytes = size_t(4) << 20;
 
+// Elements of out before its first 32-byte boundary: they are written with
+// plain stores, the rest with non-temporal ones.
+inline ptrdiff_t rowsBeforeStreamBoundary(const double* out) {
+    return static_cast<ptrdiff_t>(((32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31) /
+                                  sizeof(double));
+}
+
+// Four results stored, past the caches when Stream is set (p 32-byte aligned).
+template <bool Stream>
+MEXKIT_TARGET_AVX2 inline void put4(double* p, __m256d x) {
+    if (Stream) {
+        _mm256_stream_pd(p, x);
+    } else {
+        _mm256_storeu_pd(p, x);
+    }
+}
+
+// One column's kernel: v, the column of W, the column of R, v[c] and N.
+using ColumnFn = void (*)(const double* v, const double* w, double* out, double vc, ptrdiff_t n);
+
+// Every column by one of the two kernels: Streamed where R is large enough
+// to be written past the caches, Plain otherwise.
+template <ColumnFn Streamed, ColumnFn Plain>
+MEXKIT_TARGET_AVX2 void eachColumn(const double* v, const double* W, double* R, ptrdiff_t n) {
+    const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(n) * sizeof(double);
+    const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(R) & 7) == 0;
+    for (ptrdiff_t c = 0; c < n; ++c) (stream ? Streamed : Plain)(v, W + c * n, R + c * n, v[c], n);
+    if (stream) _mm_sfence();
+}
+
 // myabs on four lanes: x where 0 <= x (ordered, so NaN fails), else x with
 // its sign bit flipped.
 MEXKIT_TARGET_AVX2 inline __m256d myabs4(__m256d x) {
@@ -134,8 +167,7 @@ MEXKIT_TARGET_AVX2 void avx2Column(const double* v, const double* w, double* out
                                    ptrdiff_t n) {
     ptrdiff_t r = 0;
     if (Stream) {
-        const ptrdiff_t lead = static_cast<ptrdiff_t>(
-            ((32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31) / sizeof(double));
+        const ptrdiff_t lead = rowsBeforeStreamBoundary(out);
         for (; r < lead && r < n; ++r) out[r] = element<Mode>(w[r], v[r], vcScalar);
     }
     const __m256d vc = _mm256_set1_pd(vcScalar);
@@ -143,37 +175,19 @@ MEXKIT_TARGET_AVX2 void avx2Column(const double* v, const double* w, double* out
         const __m256d a = element4<Mode>(_mm256_loadu_pd(w + r), _mm256_loadu_pd(v + r), vc);
         const __m256d b =
             element4<Mode>(_mm256_loadu_pd(w + r + 4), _mm256_loadu_pd(v + r + 4), vc);
-        if (Stream) {
-            _mm256_stream_pd(out + r, a);
-            _mm256_stream_pd(out + r + 4, b);
-        } else {
-            _mm256_storeu_pd(out + r, a);
-            _mm256_storeu_pd(out + r + 4, b);
-        }
+        put4<Stream>(out + r, a);
+        put4<Stream>(out + r + 4, b);
     }
     for (; r + 4 <= n; r += 4) {
         const __m256d a = element4<Mode>(_mm256_loadu_pd(w + r), _mm256_loadu_pd(v + r), vc);
-        if (Stream) {
-            _mm256_stream_pd(out + r, a);
-        } else {
-            _mm256_storeu_pd(out + r, a);
-        }
+        put4<Stream>(out + r, a);
     }
     for (; r < n; ++r) out[r] = element<Mode>(w[r], v[r], vcScalar);
 }
 
 template <int Mode>
 MEXKIT_TARGET_AVX2 void avx2Columns(const double* v, const double* W, double* R, ptrdiff_t n) {
-    const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(n) * sizeof(double);
-    const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(R) & 7) == 0;
-    for (ptrdiff_t c = 0; c < n; ++c) {
-        if (stream) {
-            avx2Column<Mode, true>(v, W + c * n, R + c * n, v[c], n);
-        } else {
-            avx2Column<Mode, false>(v, W + c * n, R + c * n, v[c], n);
-        }
-    }
-    if (stream) _mm_sfence();
+    eachColumn<avx2Column<Mode, true>, avx2Column<Mode, false>>(v, W, R, n);
 }
 
 // Mode 3 on one column: blocks of quotients (vectors), their logarithms (one
@@ -186,8 +200,7 @@ MEXKIT_TARGET_AVX2 void avx2LogColumn(const double* v, const double* w, double* 
     alignas(32) double q[kLogBlock];
     ptrdiff_t r = 0;
     if (Stream) {
-        const ptrdiff_t lead = static_cast<ptrdiff_t>(
-            ((32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31) / sizeof(double));
+        const ptrdiff_t lead = rowsBeforeStreamBoundary(out);
         for (; r < lead && r < n; ++r) out[r] = mulInOrder(w[r], myabs(log(v[r] / vcScalar)));
     }
     const __m256d vc = _mm256_set1_pd(vcScalar);
@@ -204,28 +217,56 @@ MEXKIT_TARGET_AVX2 void avx2LogColumn(const double* v, const double* w, double* 
         for (i = 0; i < m; ++i) q[i] = log(q[i]);
         for (i = 0; i + 4 <= m; i += 4) {
             const __m256d x = mulInOrder(_mm256_loadu_pd(wr + i), myabs4(_mm256_load_pd(q + i)));
-            if (Stream) {
-                _mm256_stream_pd(o + i, x);
-            } else {
-                _mm256_storeu_pd(o + i, x);
-            }
+            put4<Stream>(o + i, x);
         }
         for (; i < m; ++i) o[i] = mulInOrder(wr[i], myabs(q[i]));
         r += m;
     }
 }
 
-MEXKIT_TARGET_AVX2 void avx2LogColumns(const double* v, const double* W, double* R, ptrdiff_t n) {
-    const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(n) * sizeof(double);
-    const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(R) & 7) == 0;
-    for (ptrdiff_t c = 0; c < n; ++c) {
-        if (stream) {
-            avx2LogColumn<true>(v, W + c * n, R + c * n, v[c], n);
-        } else {
-            avx2LogColumn<false>(v, W + c * n, R + c * n, v[c], n);
-        }
+#if MEXKIT_HAVE_VECTOR_LOG
+
+// Mode 3 on one column with the vector log (vector_log.h), which gives the
+// scalar log's bits: quotient, log, myabs and product four rows at a time.
+// With stream set, as avx2LogColumn.
+template <bool Stream>
+MEXKIT_TARGET_AVX2_FMA void vectorLogColumn(const double* v, const double* w, double* out,
+                                            double vcScalar, ptrdiff_t n) {
+    ptrdiff_t r = 0;
+    if (Stream) {
+        const ptrdiff_t lead = rowsBeforeStreamBoundary(out);
+        for (; r < lead && r < n; ++r) out[r] = mulInOrder(w[r], myabs(log(v[r] / vcScalar)));
     }
-    if (stream) _mm_sfence();
+    const __m256d vc = _mm256_set1_pd(vcScalar);
+    for (; r + 8 <= n; r += 8) {
+        const __m256d q0 = _mm256_div_pd(_mm256_loadu_pd(v + r), vc);
+        const __m256d q1 = _mm256_div_pd(_mm256_loadu_pd(v + r + 4), vc);
+        const __m256d l0 = vector_log::vectorLog4(q0);
+        const __m256d l1 = vector_log::vectorLog4(q1);
+        const __m256d x0 = mulInOrder(_mm256_loadu_pd(w + r), myabs4(l0));
+        const __m256d x1 = mulInOrder(_mm256_loadu_pd(w + r + 4), myabs4(l1));
+        put4<Stream>(out + r, x0);
+        put4<Stream>(out + r + 4, x1);
+    }
+    for (; r + 4 <= n; r += 4) {
+        const __m256d q = _mm256_div_pd(_mm256_loadu_pd(v + r), vc);
+        const __m256d x = mulInOrder(_mm256_loadu_pd(w + r),
+                                     myabs4(vector_log::vectorLog4(q)));
+        put4<Stream>(out + r, x);
+    }
+    for (; r < n; ++r) out[r] = mulInOrder(w[r], myabs(log(v[r] / vcScalar)));
+}
+
+#endif
+
+MEXKIT_TARGET_AVX2 void avx2LogColumns(const double* v, const double* W, double* R, ptrdiff_t n) {
+#if MEXKIT_HAVE_VECTOR_LOG
+    if (vector_log::vectorLogActive()) {
+        eachColumn<vectorLogColumn<true>, vectorLogColumn<false>>(v, W, R, n);
+        return;
+    }
+#endif
+    eachColumn<avx2LogColumn<true>, avx2LogColumn<false>>(v, W, R, n);
 }
 
 #endif  // MEXKIT_HAVE_AVX2_PATH

@@ -8,9 +8,9 @@
 #                                        libmex.so)
 # Each archive holds one folder mexkit-<version>-<platform>/ with mexkit/
 # (the folder to put on MATLAB's path: plug-ins, help files, Contents.m),
-# tests/ (the MATLAB test suite), LICENSE, README.txt (how it was built, with
-# the compiler and its version, what was tested), VERIFY.txt (the suite
-# against these plug-ins in two MATLAB commands) and SHA256SUMS.
+# tests/ (the MATLAB test suite), LICENSE, NOTICE, README.txt (how it was
+# built, with the compiler and its version, what was tested), VERIFY.txt (the
+# suite against these plug-ins in two MATLAB commands) and SHA256SUMS.
 # The Windows plug-ins may import only KERNEL32.dll, msvcrt.dll, libmx.dll
 # and libmex.dll; the Linux ones only libc, libm, libmx.so and libmex.so, and
 # no glibc version newer than 2.28: the archive is not written otherwise.
@@ -62,7 +62,7 @@ pack_archive() {
   # The worked example, under names that cannot meet another toolbox's.
   cp "$src"/example/mexkitExample*.m "$top/mexkit/"
   cp "$src/Contents.m" "$top/mexkit/"
-  cp "$src/LICENSE" "$top/"
+  cp "$src/LICENSE" "$src/NOTICE" "$top/"
   # The MATLAB test suite, to run against the plug-ins of mexkit/: the files of
   # tests/matlab, and in tests/support what they call besides the modules
   # (the worked example's chain, and every .m file of a module folder but its

@@ -56,6 +56,19 @@ const int32_t kChunkRows = 1024;
 const int32_t kPositionSlots = 4096;  // 16 KB of converted positions
 const int32_t kMaxTargets = 64;
 
+// A result larger than this (in bytes) does not stay in the caches close to
+// the core, and the additions wait on memory: the positions, converted ahead
+// of the additions, are then fetched kPrefetchAhead positions early.
+const size_t kPrefetchBytes = size_t(2) << 20;
+const int32_t kPrefetchAhead = 64;
+
+inline void prefetchFor(const double* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+
+// With Prefetch, the result's elements are fetched ahead; without, the loop
+// has no trace of it.
+template <bool Prefetch>
 MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, double* S) {
     const ptrdiff_t m = M;
     const __m128i zero = _mm_setzero_si128();
@@ -110,6 +123,9 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
             used += 4 * maxCount;
         }
         const int32_t* out = positions;
+        if (Prefetch) {
+            for (int32_t j = 0; j < used && j < kPrefetchAhead; ++j) prefetchFor(S + positions[j]);
+        }
         for (int32_t r = first; r < i; r += 4) {
             const int32_t g = r - first;
             const int32_t width = widths[g / 4];
@@ -118,6 +134,13 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
                 _mm256_zeroupper();
                 spreadRows(v, T, M, S, r, r + 4);
                 continue;
+            }
+            if (Prefetch) {
+                // The group's own positions were fetched kPrefetchAhead
+                // positions ago; fetch as many that far ahead.
+                const int32_t from = static_cast<int32_t>(out - positions) + kPrefetchAhead;
+                const int32_t to = from + 4 * width < used ? from + 4 * width : used;
+                for (int32_t j = from; j < to; ++j) prefetchFor(S + positions[j]);
             }
             for (int32_t lane = 0; lane < 4; ++lane) {
                 const int32_t d = counts[g + lane];
@@ -162,7 +185,11 @@ void accumulateSharesAvx2(const double* v, const double* T, int32_t M, double* S
         return;
     }
     clearResult(S, L);
-    spreadAvx2(v, T, M, S);
+    if (static_cast<size_t>(L) * sizeof(double) > kPrefetchBytes) {
+        spreadAvx2<true>(v, T, M, S);
+    } else {
+        spreadAvx2<false>(v, T, M, S);
+    }
 }
 #endif
 

@@ -147,7 +147,7 @@ def check_python(directory, modules):
             "    f = getattr(mexkit, folder, None)\n"
             "    if not callable(f):\n"
             "        print('%s: the Python package has no function mexkit.%s "
-            "(a documented function in python/mexkit/)' % (name, folder))\n"
+            "(a documented function in python/src/mexkit/<folder>.py)' % (name, folder))\n"
             "    elif not (f.__doc__ or '').strip():\n"
             "        print('%s: mexkit.%s has no docstring' % (name, folder))\n"
             "    if name not in mexkit._core.modules:\n"

@@ -102,6 +102,7 @@ MEXKIT_DESCRIBED=$described MEXKIT_COUNT=${count^} awk '
   { gsub(/@COUNT@/, ENVIRON["MEXKIT_COUNT"]); gsub(/@MODULES@/, ENVIRON["MEXKIT_DESCRIBED"]) } 1' \
   "$here/DESCRIPTION.in" | sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" > "$pkg/DESCRIPTION"
 cp "$src/LICENSE" "$pkg/COPYING"
+cp "$src/NOTICE" "$pkg/NOTICE"
 cp "$src/CHANGELOG.md" "$pkg/NEWS"
 # The INDEX groups the functions by purpose as Contents.m does: a heading line
 # "% Heading" starts a group, and its "%   name - summary" lines that name a

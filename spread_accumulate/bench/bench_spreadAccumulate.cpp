@@ -1,5 +1,7 @@
 // spreadAccumulate: M = 10^6 values, 4 random targets each, into a result of
-// L = 10^5 elements, beside a memcpy and a read-only stream of the table.
+// L = 10^4, 10^5 and 10^6 elements (80 KB to 8 MB: from a result that stays
+// in the caches close to the core to one that does not), beside a memcpy and
+// a read-only stream of the table.
 //
 // "reference" is the literal loop, "fast" is accumulateShares (the AVX2 path
 // on a processor that has it, unless MEXKIT_REFERENCE is set). "check" is
@@ -26,90 +28,111 @@ namespace {
 
 const int32_t kValues = 1000000;
 const int32_t kTargets = 4;
-const int32_t kLength = 100000;
 const int32_t kColumns = 2 + kTargets;
 
 struct Inputs {
     std::vector<double> v, T;
 };
 
-// Random values and targets (splitmix64), fractional positions included.
-const Inputs& inputs() {
-    static const Inputs in = [] {
-        Inputs r;
-        uint64_t state = 12345;
-        auto next = [&state] {
-            uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-            z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-            return z ^ (z >> 31);
-        };
-        const size_t M = kValues;
-        r.v.resize(M);
-        r.T.resize(M * kColumns);
-        for (size_t i = 0; i < M; ++i) {
-            r.v[i] = static_cast<double>(next() >> 11) * 0x1p-53 * 200.0 - 100.0;
-            r.T[i] = 0.0;
-            r.T[i + M] = kTargets;
-            for (int32_t k = 0; k < kTargets; ++k) {
-                r.T[i + (2 + k) * M] = static_cast<double>(next() % kLength) + 0.25;
-            }
+// Random values and targets (splitmix64), fractional positions included,
+// for a result of `length` elements; the same values and counts for every
+// length.
+Inputs makeInputs(int32_t length) {
+    Inputs r;
+    uint64_t state = 12345;
+    auto next = [&state] {
+        uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    };
+    const size_t M = kValues;
+    r.v.resize(M);
+    r.T.resize(M * kColumns);
+    for (size_t i = 0; i < M; ++i) {
+        r.v[i] = static_cast<double>(next() >> 11) * 0x1p-53 * 200.0 - 100.0;
+        r.T[i] = 0.0;
+        r.T[i + M] = kTargets;
+        for (int32_t k = 0; k < kTargets; ++k) {
+            r.T[i + (2 + k) * M] = static_cast<double>(next() % length) + 0.25;
         }
-        return r;
-    }();
+    }
+    return r;
+}
+
+// One set of inputs at a time, made when a benchmark of its length starts.
+const Inputs& inputs(int32_t length) {
+    static int32_t madeFor = -1;
+    static Inputs in;
+    if (madeFor != length) {
+        in = makeInputs(length);
+        madeFor = length;
+    }
     return in;
 }
 
 const double kReadBytes = (1.0 + 1.0 + kTargets) * kValues * sizeof(double);
-const double kWriteBytes = static_cast<double>(kLength) * sizeof(double);
+double writeBytes(int32_t length) { return static_cast<double>(length) * sizeof(double); }
 
-template <void (*Spread)(const double*, const double*, int32_t, double*, int32_t)>
-void spread(benchmark::State& state) {
-    const Inputs& in = inputs();
-    std::vector<double> S(kLength);
+void spread(benchmark::State& state, SpreadFn compute, int32_t length) {
+    const Inputs& in = inputs(length);
+    std::vector<double> S(length);
     for (auto _ : state) {
-        Spread(in.v.data(), in.T.data(), kValues, S.data(), kLength);
+        compute(in.v.data(), in.T.data(), kValues, S.data(), length);
         benchmark::DoNotOptimize(S.data());
         benchmark::ClobberMemory();
     }
-    mexkit_bench::setBytes(state, kReadBytes + kWriteBytes);
+    mexkit_bench::setBytes(state, kReadBytes + writeBytes(length));
 }
 
-void check(benchmark::State& state) {
-    const Inputs& in = inputs();
+void check(benchmark::State& state, int32_t length) {
+    const Inputs& in = inputs(length);
     for (auto _ : state) {
         ShareTableProblem problem;
         const ShareTableCheck found = checkShareTable(
-            in.T.data(), static_cast<int64_t>(in.T.size()), kValues, kValues, kLength, &problem);
+            in.T.data(), static_cast<int64_t>(in.T.size()), kValues, kValues, length, &problem);
         benchmark::DoNotOptimize(found);
         if (found != kShareTableOk) state.SkipWithError("the table was rejected");
     }
     mexkit_bench::setBytes(state, (1.0 + kTargets) * kValues * sizeof(double));
 }
 
-void checkAndSpread(benchmark::State& state) {
-    const Inputs& in = inputs();
-    std::vector<double> S(kLength);
+void checkAndSpread(benchmark::State& state, int32_t length) {
+    const Inputs& in = inputs(length);
+    std::vector<double> S(length);
     for (auto _ : state) {
         ShareTableProblem problem;
         const ShareTableCheck found = checkShareTable(
-            in.T.data(), static_cast<int64_t>(in.T.size()), kValues, kValues, kLength, &problem);
+            in.T.data(), static_cast<int64_t>(in.T.size()), kValues, kValues, length, &problem);
         if (found != kShareTableOk) state.SkipWithError("the table was rejected");
-        accumulateShares(in.v.data(), in.T.data(), kValues, S.data(), kLength);
+        accumulateShares(in.v.data(), in.T.data(), kValues, S.data(), length);
         benchmark::DoNotOptimize(S.data());
         benchmark::ClobberMemory();
     }
-    mexkit_bench::setBytes(state, kReadBytes + kWriteBytes);
+    mexkit_bench::setBytes(state, kReadBytes + writeBytes(length));
 }
 
 const bool registered = [] {
-    const std::string group = "spreadAccumulate/1e6x4_L1e5";
-    mexkit_bench::registerBaselines(group, static_cast<size_t>(kReadBytes));
-    benchmark::RegisterBenchmark((group + "/reference").c_str(),
-                                 spread<reference::accumulateShares>);
-    benchmark::RegisterBenchmark((group + "/fast").c_str(), spread<accumulateShares>);
-    benchmark::RegisterBenchmark((group + "/check").c_str(), check);
-    benchmark::RegisterBenchmark((group + "/check+fast").c_str(), checkAndSpread);
+    // The groups of L = 10^5 first, under the name they have always had.
+    const struct {
+        const char* name;
+        int32_t length;
+    } lengths[] = {{"L1e5", 100000}, {"L1e4", 10000}, {"L1e6", 1000000}};
+    for (const auto& l : lengths) {
+        const std::string group = std::string("spreadAccumulate/1e6x4_") + l.name;
+        const int32_t length = l.length;
+        mexkit_bench::registerBaselines(group, static_cast<size_t>(kReadBytes));
+        benchmark::RegisterBenchmark((group + "/reference").c_str(), [length](benchmark::State& s) {
+            spread(s, reference::accumulateShares, length);
+        });
+        benchmark::RegisterBenchmark((group + "/fast").c_str(), [length](benchmark::State& s) {
+            spread(s, accumulateShares, length);
+        });
+        benchmark::RegisterBenchmark((group + "/check").c_str(),
+                                     [length](benchmark::State& s) { check(s, length); });
+        benchmark::RegisterBenchmark((group + "/check+fast").c_str(),
+                                     [length](benchmark::State& s) { checkAndSpread(s, length); });
+    }
     return true;
 }();
 

@@ -181,6 +181,14 @@ RandomTable randomTable(int32_t M, int32_t L, uint64_t seed, int maxCount) {
     return r;
 }
 
+// Every fast path against the reference on one table of M rows.
+void expectFastPathsGiveTheReferenceBits(const RandomTable& r, int32_t M, int maxCount) {
+    againstReference(accumulateSharesPaths, [&](Path, SpreadFn fast, SpreadFn reference) {
+        EXPECT_TRUE(sameBits(spread(reference, r.v, r.T, r.L), spread(fast, r.v, r.T, r.L)))
+            << "M = " << M << ", L = " << r.L << ", counts up to " << maxCount;
+    });
+}
+
 TEST(SpreadAccumulateCompute, FastPathGivesTheReferenceBits) {
     // Vector groups of 4 rows, chunks of 1024 rows or of 4096 converted
     // positions, and groups of more than 64 targets taken by the defined loop.
@@ -192,19 +200,28 @@ TEST(SpreadAccumulateCompute, FastPathGivesTheReferenceBits) {
         for (int32_t L : {1, 3, 17, 1000}) {
             for (int maxCount : {1, 4, 8, 20, 70}) {
                 const RandomTable r = randomTable(M, L, seed++, maxCount);
-                againstReference(accumulateSharesPaths,
-                                 [&](Path, SpreadFn fast, SpreadFn reference) {
-                                     EXPECT_TRUE(sameBits(spread(reference, r.v, r.T, L),
-                                                          spread(fast, r.v, r.T, L)))
-                                         << "M = " << M << ", L = " << L
-                                         << ", counts up to " << maxCount;
-                                 });
+                expectFastPathsGiveTheReferenceBits(r, M, maxCount);
                 onEveryPath(checkShareTablePaths, [&](Path, CheckShareTableFn run) {
                     ShareTableProblem p;
                     EXPECT_EQ(run(r.T.data(), int64_t(r.T.size()), M, int64_t(r.v.size()), L, &p),
                               kShareTableOk)
                         << "M = " << M << ", L = " << L;
                 });
+            }
+        }
+    }
+}
+
+// Results beyond the caches close to the core, where the fast path fetches
+// the positions' elements ahead of the additions: chunk edges, groups taken
+// by the defined loop and positions repeated within and across rows.
+TEST(SpreadAccumulateCompute, FastPathGivesTheReferenceBitsWithALargeResult) {
+    uint64_t seed = 5000;
+    for (int32_t L : {300000, 1000000}) {
+        for (int32_t M : {5, 63, 1029, 4099, 20000}) {
+            for (int maxCount : {1, 8, 70}) {
+                const RandomTable r = randomTable(M, L, seed++, maxCount);
+                expectFastPathsGiveTheReferenceBits(r, M, maxCount);
             }
         }
     }

@@ -48,7 +48,7 @@ unpack() {  # ARCHIVE FOLDER: into an empty folder; one top folder, sums right
   local tops
   tops=$(ls "$2")
   [ "$(echo "$tops" | wc -l)" -eq 1 ] || { echo "more than one top folder: $tops"; return 1; }
-  for f in LICENSE README.txt VERIFY.txt SHA256SUMS mexkit/Contents.m tests/matlab/requireTestsRan.m \
+  for f in LICENSE NOTICE README.txt VERIFY.txt SHA256SUMS mexkit/Contents.m tests/matlab/requireTestsRan.m \
            mexkit/mexkitExample.m mexkit/mexkitExampleInputs.m mexkit/mexkitExamplePipeline.m; do
     [ -f "$2/$tops/$f" ] || { echo "no $tops/$f"; return 1; }
   done

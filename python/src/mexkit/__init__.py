@@ -24,21 +24,26 @@ Errors: ``mexkit.Error`` (a ``ValueError``) and ``mexkit.ArgumentTypeError``
 message and identifier. Memory that cannot be had raises ``MemoryError``.
 The computations release the GIL: threads calling them run in parallel.
 """
+import importlib as _importlib
+import pkgutil as _pkgutil
+
 from . import _core
 from ._errors import ArgumentTypeError, Error, MexkitError
-from .local_maxima_stats import local_maxima_stats
-from .normalize_columns import normalize_columns
-from .pack_map_stack import pack_map_stack
-from .pairwise_weights import pairwise_weights
-from .pyramid_reduce import pyramid_reduce
-from .spread_accumulate import spread_accumulate
 
 __version__ = _core.__version__
+
+# One public submodule per module (<folder>.py beside this file), each
+# defining the function of its own name: a module added with its file here is
+# exported without an edit to this file. The names in __init__.pyi are the
+# typed ones.
+_FUNCTIONS = sorted(info.name for info in _pkgutil.iter_modules(__path__)
+                    if not info.name.startswith("_"))
+for _name in _FUNCTIONS:
+    globals()[_name] = getattr(_importlib.import_module("." + _name, __name__), _name)
+del _name
 
 # The name the argument-type error had before; not exported, so that
 # "from mexkit import *" leaves the built-in TypeError alone.
 TypeError = ArgumentTypeError  # noqa: A001
 
-__all__ = ["pyramid_reduce", "pack_map_stack", "local_maxima_stats", "normalize_columns",
-           "pairwise_weights", "spread_accumulate", "MexkitError", "Error",
-           "ArgumentTypeError", "__version__"]
+__all__ = _FUNCTIONS + ["MexkitError", "Error", "ArgumentTypeError", "__version__"]
