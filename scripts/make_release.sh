@@ -65,16 +65,16 @@ pack_archive() {
   cp "$src/LICENSE" "$src/NOTICE" "$top/"
   # The MATLAB test suite, to run against the plug-ins of mexkit/: the files of
   # tests/matlab, and in tests/support what they call besides the modules
-  # (the worked example's chain, and every .m file of a module folder but its
-  # help file: the loop references and the case lists).
+  # (the worked example's chain, the bit comparisons, and every .m file of a
+  # module folder but its help file: the loop references and the case lists).
   mkdir -p "$top/tests/matlab" "$top/tests/support"
   cp "$src"/tests/matlab/* "$top/tests/matlab/"
-  cp "$src"/example/*.m "$top/tests/support/"
+  cp "$src"/example/*.m "$src"/host/testing/matlab/*.m "$top/tests/support/"
   while read -r base folder; do
     for f in "$src/$folder"/*.m; do
       [ -f "$f" ] && [ "$(basename "$f")" != "$base.m" ] && cp "$f" "$top/tests/support/"
     done
-  done < <(sed -n 's/^[[:space:]]*\([A-Za-z][A-Za-z0-9_]*\)[[:space:]]\{1,\}\([A-Za-z0-9_]\{1,\}\)[[:space:]]*$/\1 \2/p' "$src/modules.txt")
+  done <<<"$modules"
   cat > "$top/VERIFY.txt" <<TEXT
 To run mexkit's MATLAB test suite against the plug-ins of this folder, start
 MATLAB, cd into this folder ($name) and run these two commands:

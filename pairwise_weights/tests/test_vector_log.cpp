@@ -104,6 +104,7 @@ std::string describe(const mexkit::pairwise_weights::vector_log::VectorLogStatus
            std::to_string(s.checked) + " checked, " + std::to_string(s.differing) + " differing";
 }
 
+#if MEXKIT_HAVE_VECTOR_LOG
 // log(x[i]) by the scalar log.
 std::vector<double> scalarLogs(const std::vector<double>& x) {
     std::vector<double> y(x.size());
@@ -117,6 +118,7 @@ std::vector<double> vectorLogs(const std::vector<double>& x) {
                                                      static_cast<ptrdiff_t>(x.size()));
     return y;
 }
+#endif
 
 TEST(VectorLog, SelfCheckFollowsTheLibrarysBuildOfLog) {
     const mexkit::pairwise_weights::vector_log::VectorLogStatus& s =
@@ -182,6 +184,10 @@ TEST(VectorLog, FirstUseFromManyThreadsAtOnce) {
         EXPECT_TRUE(sameBits(expected, results[t])) << "thread " << t;
     }
 }
+
+#if MEXKIT_HAVE_VECTOR_LOG
+// (Where the vector log is not built, the two tests above say so; the ones
+// below have nothing to compare.)
 
 // The vector log reproduces the FMA build whatever build the library runs.
 TEST(VectorLog, GivesTheFmaBuildsBitsWhereTheBuildsDiffer) {
@@ -254,6 +260,7 @@ TEST(VectorLog, GivesTheScalarBitsOverEveryExponentAndNearOne) {
     }
     EXPECT_TRUE(sameBits(scalarLogs(x), vectorLogs(x)));
 }
+#endif  // MEXKIT_HAVE_VECTOR_LOG
 
 // v with zeros of both signs, infinities, NaNs and subnormals among positive
 // values of every size; W with the special values too.
