@@ -1,5 +1,5 @@
 % mexkit: fast, exact numeric modules for MATLAB and Octave
-% Version 1.1.0 19-Dec-2026
+% Version 1.2.0 19-Dec-2026
 %
 % Image pyramids and local maxima
 %   pyramidReduce    - Halve a 2-D array with a six-tap binomial low-pass filter.
