@@ -248,30 +248,31 @@ inline void describeConversionHint(const mxArray* array, const char* name, bool 
 
 // matrix: the module reads the argument as a 2-D matrix (for the hint only;
 // the shape itself is requireMatrix's check).
+// Raises module:id with "<argument> must be <expected>, but it is <what it
+// is>.<how to convert it>".
+[[noreturn]] inline void raiseWrongKind(const char* module, const char* id, const mxArray* array,
+                           const Argument& argument, bool matrix, const char* expected) {
+    char label[64];
+    char got[128];
+    describeArray(array, got, sizeof got);
+    char hint[256];
+    describeConversionHint(array, nameOf(argument), matrix, hint, sizeof hint);
+    raiseError(module, id, "%s must be %s, but it is %s.%s", labelOf(argument, label, sizeof label),
+               expected, got, hint);
+}
+
 inline void requireRealDouble(const char* module, const mxArray* array, const Argument& argument,
                               bool matrix = false) {
     if (!mxIsDouble(array) || mxIsComplex(array) || mxIsSparse(array)) {
-        char label[64];
-        char got[128];
-        describeArray(array, got, sizeof got);
-        char hint[256];
-        describeConversionHint(array, nameOf(argument), matrix, hint, sizeof hint);
-        raiseError(module, "notRealDouble", "%s must be a real%s array, but it is %s.%s",
-                   labelOf(argument, label, sizeof label),
-                   kPythonMessages ? " float64" : ", full double", got, hint);
+        raiseWrongKind(module, "notRealDouble", array, argument, matrix,
+                       kPythonMessages ? "a real float64 array" : "a real, full double array");
     }
 }
 
 inline void requireMatrix(const char* module, const mxArray* array, const Argument& argument) {
     if (mxGetNumberOfDimensions(array) > 2) {
-        char label[64];
-        char got[128];
-        describeArray(array, got, sizeof got);
-        char hint[256];
-        describeConversionHint(array, nameOf(argument), true, hint, sizeof hint);
-        raiseError(module, "notMatrix", "%s must be a 2-D %s, but it is %s.%s",
-                   labelOf(argument, label, sizeof label), kPythonMessages ? "array" : "matrix",
-                   got, hint);
+        raiseWrongKind(module, "notMatrix", array, argument, true,
+                       kPythonMessages ? "a 2-D array" : "a 2-D matrix");
     }
 }
 
