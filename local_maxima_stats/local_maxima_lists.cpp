@@ -215,8 +215,8 @@ MEXKIT_TARGET_AVX2 void listBandAvx2(const ListBand& band) {
 
 // Runs one band through the lists and adds it to *sum and *count. Returns
 // false, with *sum and *count untouched, when a list filled up.
-MEXKIT_NOINLINE bool addListBand(const double* data, double threshold, int32_t rows,
-                                 int32_t columns, int32_t r0, int32_t bandRows, int32_t listValues,
+MEXKIT_NOINLINE bool addListBand(const double* data, double threshold, int32_t columns,
+                                 int32_t rows, int32_t r0, int32_t bandRows, int32_t listValues,
                                  mexkit::Path path, double* sum, int32_t* count) {
     double lists[kTuning.listValues];
     int32_t counts[Tuning::kMaxListRows];

@@ -120,8 +120,8 @@ void addBand(const Band& band, double* sum, int32_t* count) {
 
 // Rows r0 .. r0+rowCount-1 through the mask path, bands as large as the
 // mask buffer allows.
-MEXKIT_NOINLINE void addMaskRows(const double* data, double threshold, int32_t rows,
-                                 int32_t columns, int32_t r0, int32_t rowCount, int32_t maxBandRows,
+MEXKIT_NOINLINE void addMaskRows(const double* data, double threshold, int32_t columns,
+                                 int32_t rows, int32_t r0, int32_t rowCount, int32_t maxBandRows,
                                  int32_t maskWords, mexkit::Path path, double* sum,
                                  int32_t* count) {
     const int32_t interiorColumns = columns - 2;

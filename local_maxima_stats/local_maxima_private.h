@@ -93,21 +93,21 @@ MEXKIT_TARGET_AVX2 inline __m256d maximaAt4(const double* p, ptrdiff_t M, __m256
 // completes, adds its maxima and returns true; otherwise returns false with
 // *sum and *count untouched. Either way *found and *scanned tell how many
 // maxima were met in how many columns.
-MEXKIT_NOINLINE bool addSparseBand(const double* data, double threshold, int32_t rows,
-                                   int32_t columns, int32_t r0, int32_t bandRows, int32_t capacity,
+MEXKIT_NOINLINE bool addSparseBand(const double* data, double threshold, int32_t columns,
+                                   int32_t rows, int32_t r0, int32_t bandRows, int32_t capacity,
                                    mexkit::Path path, double* sum, int32_t* count,
                                    int32_t* found, int32_t* scanned);
 
 // One band of bandRows rows of lists sharing listValues doubles. Returns
 // false, with *sum and *count untouched, when a list filled up.
-MEXKIT_NOINLINE bool addListBand(const double* data, double threshold, int32_t rows,
-                                 int32_t columns, int32_t r0, int32_t bandRows, int32_t listValues,
+MEXKIT_NOINLINE bool addListBand(const double* data, double threshold, int32_t columns,
+                                 int32_t rows, int32_t r0, int32_t bandRows, int32_t listValues,
                                  mexkit::Path path, double* sum, int32_t* count);
 
 // rowCount rows through the mask, in bands of at most maxBandRows rows and
 // maskWords words of mask.
-MEXKIT_NOINLINE void addMaskRows(const double* data, double threshold, int32_t rows,
-                                 int32_t columns, int32_t r0, int32_t rowCount, int32_t maxBandRows,
+MEXKIT_NOINLINE void addMaskRows(const double* data, double threshold, int32_t columns,
+                                 int32_t rows, int32_t r0, int32_t rowCount, int32_t maxBandRows,
                                  int32_t maskWords, mexkit::Path path, double* sum,
                                  int32_t* count);
 

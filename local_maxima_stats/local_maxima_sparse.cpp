@@ -190,8 +190,8 @@ MEXKIT_TARGET_AVX2 void sparseBandAvx2(SparseBand& band) {
 // *sum and *count and returns true; otherwise returns false with *sum and
 // *count untouched. Either way *found and *scanned tell how many maxima were
 // met in how many columns, from which the caller sizes the next band.
-MEXKIT_NOINLINE bool addSparseBand(const double* data, double threshold, int32_t rows,
-                                   int32_t columns, int32_t r0, int32_t bandRows, int32_t capacity,
+MEXKIT_NOINLINE bool addSparseBand(const double* data, double threshold, int32_t columns,
+                                   int32_t rows, int32_t r0, int32_t bandRows, int32_t capacity,
                                    mexkit::Path path, double* sum, int32_t* count,
                                    int32_t* found, int32_t* scanned) {
     // One 128 KiB buffer: values, their rows, the sorted order and the row

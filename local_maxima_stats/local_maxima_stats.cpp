@@ -5,7 +5,7 @@
 
 namespace mexkit::local_maxima_stats {
 
-double getVal(const double* data, int32_t row, int32_t column, int32_t rows, int32_t columns) {
+double getVal(const double* data, int32_t column, int32_t row, int32_t columns, int32_t rows) {
     (void)columns;
     // Formed in pointer-sized arithmetic: the same position as 32-bit
     // arithmetic for every array that has fewer than 2^31 elements.
@@ -14,19 +14,19 @@ double getVal(const double* data, int32_t row, int32_t column, int32_t rows, int
 
 namespace reference {
 
-void getLocalMaxima(const double* data, int32_t rows, int32_t columns, double threshold,
-                    int32_t* count, double* sum) {
+void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
+                    int32_t columns, int32_t rows) {
     *sum = 0.0;
     *count = 0;
     if (rows < 3) return;
     for (int32_t i = 1; i < rows - 1; ++i) {
         if (columns < 3) continue;
         for (int32_t j = 1; j < columns - 1; ++j) {
-            const double v = getVal(data, i, j, rows, columns);
-            if (v >= threshold && v >= getVal(data, i, j - 1, rows, columns) &&
-                v >= getVal(data, i, j + 1, rows, columns) &&
-                v >= getVal(data, i + 1, j, rows, columns) &&
-                v >= getVal(data, i - 1, j, rows, columns)) {
+            const double v = getVal(data, j, i, columns, rows);
+            if (v >= threshold && v >= getVal(data, j - 1, i, columns, rows) &&
+                v >= getVal(data, j + 1, i, columns, rows) &&
+                v >= getVal(data, j, i + 1, columns, rows) &&
+                v >= getVal(data, j, i - 1, columns, rows)) {
                 *sum += v;
                 *count += 1;
             }
@@ -76,12 +76,12 @@ namespace {
 // path, and so do the rows of the next few bands with it: dense maxima, a
 // plateau at or above the threshold, tend to come in regions), or the mask
 // path alone when listRows is below four.
-void addDenseRows(const double* data, double threshold, int32_t rows, int32_t columns,
+void addDenseRows(const double* data, double threshold, int32_t columns, int32_t rows,
                   int32_t r0, int32_t rowCount, int32_t listRows, int32_t maxBandRows,
                   int32_t maskWords, int32_t listValues, mexkit::Path path, double* sum,
                   int32_t* count) {
     if (listRows < 4) {
-        addMaskRows(data, threshold, rows, columns, r0, rowCount, maxBandRows, maskWords, path,
+        addMaskRows(data, threshold, columns, rows, r0, rowCount, maxBandRows, maskWords, path,
                     sum, count);
         return;
     }
@@ -90,14 +90,14 @@ void addDenseRows(const double* data, double threshold, int32_t rows, int32_t co
     for (int32_t r = r0; r < rEnd;) {
         const int32_t rowsLeft = rEnd - r;
         const int32_t bandRows = rowsLeft < listRows ? rowsLeft : listRows;
-        if (addListBand(data, threshold, rows, columns, r, bandRows, listValues, path, sum,
+        if (addListBand(data, threshold, columns, rows, r, bandRows, listValues, path, sum,
                         count)) {
             r += bandRows;
             continue;
         }
         const int32_t maskRows = (1 + kMaskBandsAfterOverflow) * listRows;
         const int32_t maskCount = rowsLeft < maskRows ? rowsLeft : maskRows;
-        addMaskRows(data, threshold, rows, columns, r, maskCount, maxBandRows, maskWords, path,
+        addMaskRows(data, threshold, columns, rows, r, maskCount, maxBandRows, maskWords, path,
                     sum, count);
         r += maskCount;
     }
@@ -126,8 +126,8 @@ inline bool sparseBandTaken(int32_t sparseRows, int32_t rowsLeft) {
 }
 
 // The fast order with the kernels of path (Portable or Avx2).
-void scan(const double* data, int32_t rows, int32_t columns, double threshold, int32_t* count,
-          double* sum, mexkit::Path path, const Tuning& tuning) {
+void scan(const double* data, double threshold, int32_t* count, double* sum, int32_t columns,
+          int32_t rows, mexkit::Path path, const Tuning& tuning) {
     *sum = 0.0;
     *count = 0;
     if (rows < 3 || columns < 3) return;
@@ -170,7 +170,7 @@ void scan(const double* data, int32_t rows, int32_t columns, double threshold, i
             const int32_t bandRows = rowsLeft < sparseRows ? rowsLeft : sparseRows;
             int32_t found = 0, scanned = 0;
             const bool complete =
-                addSparseBand(data, threshold, rows, columns, r0, bandRows, sparseValues, path,
+                addSparseBand(data, threshold, columns, rows, r0, bandRows, sparseValues, path,
                               sum, count, &found, &scanned);
             // At least one column, so that a band that stopped at once
             // still yields a density.
@@ -188,7 +188,7 @@ void scan(const double* data, int32_t rows, int32_t columns, double threshold, i
         const int32_t denseRows =
             rowsLeft < Tuning::kDenseStretchRows ? rowsLeft : Tuning::kDenseStretchRows;
         const int32_t before = *count;
-        addDenseRows(data, threshold, rows, columns, r0, denseRows, listRows, maxBandRows,
+        addDenseRows(data, threshold, columns, rows, r0, denseRows, listRows, maxBandRows,
                      maskWords, listValues, path, sum, count);
         sparseRows = sparseRowsFor(*count - before, static_cast<int64_t>(denseRows) *
                                                         interiorColumns,
@@ -197,22 +197,22 @@ void scan(const double* data, int32_t rows, int32_t columns, double threshold, i
     }
 }
 
-void scanPortable(const double* data, int32_t rows, int32_t columns, double threshold,
-                  int32_t* count, double* sum, const Tuning& tuning) {
-    scan(data, rows, columns, threshold, count, sum, mexkit::Path::Portable, tuning);
+void scanPortable(const double* data, double threshold, int32_t* count, double* sum,
+                  int32_t columns, int32_t rows, const Tuning& tuning) {
+    scan(data, threshold, count, sum, columns, rows, mexkit::Path::Portable, tuning);
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
-void scanAvx2(const double* data, int32_t rows, int32_t columns, double threshold, int32_t* count,
-              double* sum, const Tuning& tuning) {
-    scan(data, rows, columns, threshold, count, sum, mexkit::Path::Avx2, tuning);
+void scanAvx2(const double* data, double threshold, int32_t* count, double* sum, int32_t columns,
+              int32_t rows, const Tuning& tuning) {
+    scan(data, threshold, count, sum, columns, rows, mexkit::Path::Avx2, tuning);
 }
 #endif
 
 // The reference takes no tuning.
-void referenceTuned(const double* data, int32_t rows, int32_t columns, double threshold,
-                    int32_t* count, double* sum, const Tuning&) {
-    reference::getLocalMaxima(data, rows, columns, threshold, count, sum);
+void referenceTuned(const double* data, double threshold, int32_t* count, double* sum,
+                    int32_t columns, int32_t rows, const Tuning&) {
+    reference::getLocalMaxima(data, threshold, count, sum, columns, rows);
 }
 
 }  // namespace
@@ -224,15 +224,17 @@ extern const mexkit::PathTable<TunedScanFn> getLocalMaximaTunedPaths = {
 
 namespace {
 
-void fastPortable(const double* data, int32_t rows, int32_t columns, double threshold,
-                  int32_t* count, double* sum) {
-    fast::scanPortable(data, rows, columns, threshold, count, sum, fast::kTuning);
+void fastPortable(const double* data, double threshold, int32_t* count, double* sum,
+                  int32_t columns, int32_t rows) {
+    fast::scanPortable(data, threshold, count, sum, columns, rows,
+                                    fast::kTuning);
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
-void fastAvx2(const double* data, int32_t rows, int32_t columns, double threshold, int32_t* count,
-              double* sum) {
-    fast::scanAvx2(data, rows, columns, threshold, count, sum, fast::kTuning);
+void fastAvx2(const double* data, double threshold, int32_t* count, double* sum,
+              int32_t columns, int32_t rows) {
+    fast::scanAvx2(data, threshold, count, sum, columns, rows,
+                                fast::kTuning);
 }
 #endif
 
@@ -241,9 +243,9 @@ void fastAvx2(const double* data, int32_t rows, int32_t columns, double threshol
 extern const mexkit::PathTable<ScanFn> getLocalMaximaPaths = {
     {reference::getLocalMaxima, fastPortable, MEXKIT_AVX2_ENTRY(fastAvx2)}};
 
-void getLocalMaxima(const double* data, int32_t rows, int32_t columns, double threshold,
-                    int32_t* count, double* sum) {
-    getLocalMaximaPaths.bestFunction()(data, rows, columns, threshold, count, sum);
+void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
+                    int32_t columns, int32_t rows) {
+    getLocalMaximaPaths.bestFunction()(data, threshold, count, sum, columns, rows);
 }
 
 }  // namespace mexkit::local_maxima_stats

@@ -17,21 +17,21 @@
 namespace mexkit::local_maxima_stats {
 
 // The element at column * rows + row. The number of columns is not read.
-double getVal(const double* data, int32_t row, int32_t column, int32_t rows, int32_t columns);
+double getVal(const double* data, int32_t column, int32_t row, int32_t columns, int32_t rows);
 
 // Sets *sum to +0.0 and *count to 0, then scans the interior of the
 // rows x columns array and leaves the totals there. Arrays with fewer than
 // three rows or columns have no interior and are not read. Takes the fastest
 // path this processor offers (or the reference loop when MEXKIT_REFERENCE is
 // set); every path gives the same bits.
-void getLocalMaxima(const double* data, int32_t rows, int32_t columns, double threshold,
-                    int32_t* count, double* sum);
+void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
+                    int32_t columns, int32_t rows);
 
 // The literal loop that defines the results: rows outer, columns inner, each
 // element fetched through getVal.
 namespace reference {
-void getLocalMaxima(const double* data, int32_t rows, int32_t columns, double threshold,
-                    int32_t* count, double* sum);
+void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
+                    int32_t columns, int32_t rows);
 }  // namespace reference
 
 // The fast order and its tuning. The order the fast paths take the interior
@@ -83,16 +83,16 @@ constexpr Tuning kTuning{};
 
 // Every path with a given tuning: the reference (which ignores it), the fast
 // order with portable kernels and with AVX2 kernels.
-using TunedScanFn = void (*)(const double* data, int32_t rows, int32_t columns, double threshold,
-                             int32_t* count, double* sum, const Tuning& tuning);
+using TunedScanFn = void (*)(const double* data, double threshold, int32_t* count, double* sum,
+                             int32_t columns, int32_t rows, const Tuning& tuning);
 extern const mexkit::PathTable<TunedScanFn> getLocalMaximaTunedPaths;
 
 }  // namespace fast
 
 // Every path of getLocalMaxima: the reference, and the fast order (with
 // fast::kTuning) with portable and with AVX2 kernels.
-using ScanFn = void (*)(const double* data, int32_t rows, int32_t columns, double threshold,
-                        int32_t* count, double* sum);
+using ScanFn = void (*)(const double* data, double threshold, int32_t* count, double* sum,
+                        int32_t columns, int32_t rows);
 extern const mexkit::PathTable<ScanFn> getLocalMaximaPaths;
 
 }  // namespace mexkit::local_maxima_stats

@@ -38,7 +38,7 @@ MEXKIT_GATEWAY {
 
     int32_t count = 0;
     double sum = 0.0;
-    mexkit::local_maxima_stats::getLocalMaxima(a, m, n, threshold, &count, &sum);
+    mexkit::local_maxima_stats::getLocalMaxima(a, threshold, &count, &sum, n, m);
     const double mean = sum > 0 ? sum / static_cast<double>(count) : 0.0;
 
     // The host offers max(nlhs, 1) result slots, at most three after the

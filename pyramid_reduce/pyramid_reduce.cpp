@@ -26,9 +26,9 @@ void float2double(const float* source, double* destination, int32_t count) {
 
 // Rows are the lines. Output column 0 for every row, then each full output
 // column, then the last one, so every inner loop runs down a column.
-void lowPass6xDecX(const float* src, int32_t rows, int32_t columns, float* dst) {
+void lowPass6xDecX(const float* src, float* dst, int32_t columns, int32_t rows) {
     if (rows <= 0 || columns < 2) return;
-    const ptrdiff_t H = rows;
+    const ptrdiff_t H = rows;  // the distance between a row's samples
     if (columns == 2) {
         for (ptrdiff_t r = 0; r < H; ++r) dst[r] = pairOf2(src[r], src[r + H]);
         return;
@@ -63,11 +63,11 @@ void lowPass6xDecX(const float* src, int32_t rows, int32_t columns, float* dst) 
 }
 
 // Columns are the lines; each column is finished before the next starts.
-void lowPass6yDecY(const float* src, int32_t rows, int32_t columns, float* dst) {
+void lowPass6yDecY(const float* src, float* dst, int32_t columns, int32_t rows) {
     if (columns <= 0 || rows < 2) return;
-    const ptrdiff_t halfRows = rows / 2;
+    const ptrdiff_t halfH = rows / 2;
     for (ptrdiff_t c = 0; c < columns; ++c) {
-        filterLine(src + c * static_cast<ptrdiff_t>(rows), rows, dst + c * halfRows);
+        filterLine(src + c * static_cast<ptrdiff_t>(rows), rows, dst + c * halfH);
     }
 }
 
@@ -75,8 +75,8 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
                  float* half, float* reduced, double* output) {
     if (rows < 2 || columns < 2) return;
     double2float(input, single, rows * columns);
-    lowPass6xDecX(single, rows, columns, half);
-    lowPass6yDecY(half, rows, columns / 2, reduced);
+    lowPass6xDecX(single, half, columns, rows);
+    lowPass6yDecY(half, reduced, columns / 2, rows);
     float2double(reduced, output, (rows / 2) * (columns / 2));
 }
 
@@ -363,7 +363,7 @@ const ColumnOps kAvx2Ops = {double2floatAvx2, xColumnAvx2, xColumnAheadAvx2, yLi
 // Whole-array passes through the vector kernels (without AVX2 the reference
 // loops run instead). The x pass goes output column by output column, each
 // from the input columns its kernel reads.
-void xPass(const ColumnOps& ops, const float* src, int32_t rows, int32_t columns, float* dst) {
+void xPass(const ColumnOps& ops, const float* src, float* dst, int32_t columns, int32_t rows) {
     if (rows <= 0 || columns < 2) return;
     const ptrdiff_t H = rows;
     for (int32_t k = 0; k < columns / 2; ++k) {
@@ -376,7 +376,7 @@ void xPass(const ColumnOps& ops, const float* src, int32_t rows, int32_t columns
     }
 }
 
-void yPass(const ColumnOps& ops, const float* src, int32_t rows, int32_t columns, float* dst) {
+void yPass(const ColumnOps& ops, const float* src, float* dst, int32_t columns, int32_t rows) {
     if (columns <= 0 || rows < 2) return;
     const ptrdiff_t halfH = rows / 2;
     for (ptrdiff_t c = 0; c < columns; ++c) ops.yLine(src + c * rows, rows, dst + c * halfH);
@@ -447,12 +447,12 @@ void reduceBlocked(const ColumnOps& ops, const double* input, int32_t rows, int3
 namespace {
 
 #if MEXKIT_HAVE_AVX2_PATH
-void lowPass6xDecXAvx2(const float* source, int32_t rows, int32_t columns, float* destination) {
-    xPass(kAvx2Ops, source, rows, columns, destination);
+void lowPass6xDecXAvx2(const float* source, float* destination, int32_t columns, int32_t rows) {
+    xPass(kAvx2Ops, source, destination, columns, rows);
 }
 
-void lowPass6yDecYAvx2(const float* source, int32_t rows, int32_t columns, float* destination) {
-    yPass(kAvx2Ops, source, rows, columns, destination);
+void lowPass6yDecYAvx2(const float* source, float* destination, int32_t columns, int32_t rows) {
+    yPass(kAvx2Ops, source, destination, columns, rows);
 }
 
 void reduceArrayAvx2(const double* input, int32_t rows, int32_t columns, float* single,
@@ -495,12 +495,12 @@ void float2double(const float* source, double* destination, int32_t count) {
     float2doublePaths.bestFunction()(source, destination, count);
 }
 
-void lowPass6xDecX(const float* source, int32_t rows, int32_t columns, float* destination) {
-    lowPass6xDecXPaths.bestFunction()(source, rows, columns, destination);
+void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows) {
+    lowPass6xDecXPaths.bestFunction()(source, destination, columns, rows);
 }
 
-void lowPass6yDecY(const float* source, int32_t rows, int32_t columns, float* destination) {
-    lowPass6yDecYPaths.bestFunction()(source, rows, columns, destination);
+void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows) {
+    lowPass6yDecYPaths.bestFunction()(source, destination, columns, rows);
 }
 
 void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,

@@ -20,10 +20,10 @@ void float2double(const float* source, double* destination, int32_t count);
 
 // Filters every row of the H x W source (H = rows, W = columns) and keeps
 // every second position: the result is H x floor(W/2).
-void lowPass6xDecX(const float* source, int32_t rows, int32_t columns, float* destination);
+void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows);
 // Filters every column of the H x W source and keeps every second position:
 // the result is floor(H/2) x W, columns without gaps.
-void lowPass6yDecY(const float* source, int32_t rows, int32_t columns, float* destination);
+void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows);
 
 // The whole reduction of an M x N double array (M = rows, N = columns, both
 // at least 2) into floor(M/2) x floor(N/2) doubles: the same bits as
@@ -40,8 +40,8 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
 namespace reference {
 void double2float(const double* source, float* destination, int32_t count);
 void float2double(const float* source, double* destination, int32_t count);
-void lowPass6xDecX(const float* source, int32_t rows, int32_t columns, float* destination);
-void lowPass6yDecY(const float* source, int32_t rows, int32_t columns, float* destination);
+void lowPass6xDecX(const float* source, float* destination, int32_t columns, int32_t rows);
+void lowPass6yDecY(const float* source, float* destination, int32_t columns, int32_t rows);
 // The four steps above in turn, each over the whole array.
 void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
                  float* reduced, double* output);
@@ -54,7 +54,7 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
 // reference loops are their portable form.
 using ToSingleFn = void (*)(const double* source, float* destination, int32_t count);
 using ToDoubleFn = void (*)(const float* source, double* destination, int32_t count);
-using PassFn = void (*)(const float* source, int32_t rows, int32_t columns, float* destination);
+using PassFn = void (*)(const float* source, float* destination, int32_t columns, int32_t rows);
 using ReduceFn = void (*)(const double* input, int32_t rows, int32_t columns, float* single,
                           float* half, float* reduced, double* output);
 extern const mexkit::PathTable<ToSingleFn> double2floatPaths;

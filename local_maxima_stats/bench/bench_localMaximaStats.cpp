@@ -40,7 +40,7 @@ using namespace mexkit::local_maxima_stats;
 
 namespace {
 
-using Scan = ScanFn;
+using Scan = void (*)(const double*, double, int32_t*, double*, int32_t, int32_t);
 
 std::vector<double> randomArray(int32_t rows, int32_t columns) {
     std::vector<double> a(static_cast<size_t>(rows) * columns);
@@ -52,9 +52,9 @@ std::vector<double> randomArray(int32_t rows, int32_t columns) {
     return a;
 }
 
-void portable(const double* data, int32_t rows, int32_t columns, double t, int32_t* count,
-              double* sum) {
-    getLocalMaximaPaths[mexkit::Path::Portable](data, rows, columns, t, count, sum);
+void portable(const double* data, double t, int32_t* count, double* sum, int32_t columns,
+              int32_t rows) {
+    getLocalMaximaPaths[mexkit::Path::Portable](data, t, count, sum, columns, rows);
 }
 
 inline int32_t isMaximum(const double* p, ptrdiff_t M, double t) {
@@ -158,7 +158,7 @@ void scan(benchmark::State& state, const Input& in, Scan run) {
     int32_t count = 0;
     double sum = 0.0;
     for (auto _ : state) {
-        run(a.data(), in.rows, in.columns, t, &count, &sum);
+        run(a.data(), t, &count, &sum, in.columns, in.rows);
         benchmark::DoNotOptimize(count);
         benchmark::DoNotOptimize(sum);
     }
@@ -176,7 +176,7 @@ void countPass(benchmark::State& state, const Input& in) {
     }
     int32_t expected = 0;
     double sum = 0.0;
-    reference::getLocalMaxima(a.data(), in.rows, in.columns, t, &expected, &sum);
+    reference::getLocalMaxima(a.data(), t, &expected, &sum, in.columns, in.rows);
     if (count != expected) state.SkipWithError("count-only pass disagrees with the scan");
     state.counters["maxima"] = count;
     mexkit_bench::setBytes(state, static_cast<double>(a.size()) * sizeof(double));

@@ -63,10 +63,10 @@ double repeatedSum(double value, int times) {
 
 TEST(LocalMaximaStatsCompute, GetValAddressesColumnTimesRowsPlusRow) {
     const std::vector<double> a = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};  // 3 x 4
-    EXPECT_EQ(getVal(a.data(), 0, 0, 3, 4), 0.0);
-    EXPECT_EQ(getVal(a.data(), 1, 2, 3, 4), 7.0);
-    EXPECT_EQ(getVal(a.data(), 2, 3, 3, 4), 11.0);
-    EXPECT_EQ(getVal(a.data(), 2, 3, 3, -99), 11.0) << "the number of columns is not read";
+    EXPECT_EQ(getVal(a.data(), 0, 0, 4, 3), 0.0);
+    EXPECT_EQ(getVal(a.data(), 2, 1, 4, 3), 7.0);
+    EXPECT_EQ(getVal(a.data(), 3, 2, 4, 3), 11.0);
+    EXPECT_EQ(getVal(a.data(), 3, 2, -99, 3), 11.0) << "the number of columns is not read";
 }
 
 TEST(LocalMaximaStatsCompute, DefinedResultsOnSmallArrays) {
@@ -130,7 +130,7 @@ TEST(LocalMaximaStatsCompute, DefinedResultsOnSmallArrays) {
         for (const auto& k : cases) {
             int32_t count = -7;
             double sum = -3.5;  // both are reset on entry
-            scan(k.a.data(), k.rows, k.cols, k.t, &count, &sum);
+            scan(k.a.data(), k.t, &count, &sum, k.cols, k.rows);
             EXPECT_EQ(count, k.count) << k.what;
             if (std::isnan(k.sum)) {
                 EXPECT_TRUE(std::isnan(sum)) << k.what << ", sum " << sum;
@@ -144,7 +144,7 @@ TEST(LocalMaximaStatsCompute, DefinedResultsOnSmallArrays) {
             for (int32_t cols : {0, 2, -3}) {
                 int32_t count = 9;
                 double sum = -1.0;
-                scan(nullptr, rows, cols, 0.0, &count, &sum);
+                scan(nullptr, 0.0, &count, &sum, cols, rows);
                 EXPECT_EQ(count, 0) << rows << " x " << cols;
                 EXPECT_EQ(bitsOf(sum), bitsOf(0.0)) << rows << " x " << cols;
             }
@@ -180,8 +180,8 @@ std::vector<double> plateau(size_t count, uint64_t seed) {
                                            double t, const Scans& scans, const Tuning& cfg) {
     Stats ref{0, 0.0};
     Stats fast{-1, -1.0};
-    scans.reference(a.data(), rows, cols, t, &ref.count, &ref.sum, cfg);
-    scans.fast(a.data(), rows, cols, t, &fast.count, &fast.sum, cfg);
+    scans.reference(a.data(), t, &ref.count, &ref.sum, cols, rows, cfg);
+    scans.fast(a.data(), t, &fast.count, &fast.sum, cols, rows, cfg);
     if (ref.count == fast.count && bitsOf(ref.sum) == bitsOf(fast.sum)) {
         return ::testing::AssertionSuccess();
     }
@@ -332,15 +332,15 @@ TEST(LocalMaximaStatsCompute, EntryRunsTheChosenPath) {
     const int32_t rows = 301, cols = 203;
     const std::vector<double> a = fewLevels(static_cast<size_t>(rows) * cols, 77);
     Stats chosen{-1, -1.0}, entry{-2, -2.0};
-    getLocalMaximaPaths.bestFunction()(a.data(), rows, cols, 0.0, &chosen.count, &chosen.sum);
-    getLocalMaxima(a.data(), rows, cols, 0.0, &entry.count, &entry.sum);
+    getLocalMaximaPaths.bestFunction()(a.data(), 0.0, &chosen.count, &chosen.sum, cols, rows);
+    getLocalMaxima(a.data(), 0.0, &entry.count, &entry.sum, cols, rows);
     EXPECT_EQ(chosen.count, entry.count);
     EXPECT_EQ(bitsOf(chosen.sum), bitsOf(entry.sum));
     onEveryPath(getLocalMaximaPaths, [&](Path path, ScanFn scan) {
         Stats plain{-1, -1.0}, tuned{-2, -2.0};
-        scan(a.data(), rows, cols, 0.0, &plain.count, &plain.sum);
-        fast::getLocalMaximaTunedPaths[path](a.data(), rows, cols, 0.0, &tuned.count, &tuned.sum,
-                                             kTuning);
+        scan(a.data(), 0.0, &plain.count, &plain.sum, cols, rows);
+        fast::getLocalMaximaTunedPaths[path](a.data(), 0.0, &tuned.count,
+                                                          &tuned.sum, cols, rows, kTuning);
         EXPECT_EQ(plain.count, tuned.count);
         EXPECT_EQ(bitsOf(plain.sum), bitsOf(tuned.sum));
     });

@@ -73,8 +73,8 @@ void reduce(benchmark::State& state, int32_t rows, int32_t columns, bool picture
                         output.data());
         } else {
             double2float(input.data(), single.data(), rows * columns);
-            lowPass6xDecX(single.data(), rows, columns, half.data());
-            lowPass6yDecY(half.data(), rows, halfN, reduced.data());
+            lowPass6xDecX(single.data(), half.data(), columns, rows);
+            lowPass6yDecY(half.data(), reduced.data(), halfN, rows);
             float2double(reduced.data(), output.data(), halfM * halfN);
         }
         benchmark::DoNotOptimize(output.data());

@@ -37,8 +37,8 @@ std::string check(const fuzzrel::Call& call, const std::vector<std::vector<doubl
     for (size_t i = 0; i < single.size(); ++i) single[i] = static_cast<float>(before[0][i]);
     std::vector<float> half(static_cast<size_t>(m) * (n / 2));
     std::vector<float> reduced(static_cast<size_t>(m / 2) * (n / 2));
-    reference::lowPass6xDecX(single.data(), m, n, half.data());
-    reference::lowPass6yDecY(half.data(), m, n / 2, reduced.data());
+    reference::lowPass6xDecX(single.data(), half.data(), n, m);
+    reference::lowPass6yDecY(half.data(), reduced.data(), n / 2, m);
     std::vector<double> expected(reduced.begin(), reduced.end());
     const std::string diff = fuzzrel::bitsDifference(expected, b.values());
     if (!diff.empty()) {

@@ -41,8 +41,8 @@ std::vector<float> reduceLine(const Passes& pass, const std::vector<float>& line
     const int32_t L = static_cast<int32_t>(line.size());
     std::vector<float> viaY(L / 2, -1.0f);
     std::vector<float> viaX(L / 2, -2.0f);
-    pass.y(line.data(), L, 1, viaY.data());
-    pass.x(line.data(), 1, L, viaX.data());
+    pass.y(line.data(), viaY.data(), 1, L);
+    pass.x(line.data(), viaX.data(), L, 1);
     EXPECT_TRUE(sameBits(viaY, viaX)) << "row and column filters disagree for L = " << L;
     return viaY;
 }
@@ -118,8 +118,8 @@ TEST(PyramidReduceCompute, RowPassIsTheTransposeOfTheColumnPass) {
                     for (int c = 0; c < W; ++c) t[c + r * W] = a[r + c * H];
                 std::vector<float> x(size_t(H) * (W / 2));
                 std::vector<float> y(size_t(W / 2) * H);
-                pass.x(a.data(), H, W, x.data());  // H x W/2
-                pass.y(t.data(), W, H, y.data());  // W/2 x H
+                pass.x(a.data(), x.data(), W, H);  // H x W/2
+                pass.y(t.data(), y.data(), H, W);  // W/2 x H
                 std::vector<float> yt(x.size());
                 for (int k = 0; k < W / 2; ++k)
                     for (int r = 0; r < H; ++r) yt[r + k * H] = y[k + r * (W / 2)];
@@ -190,8 +190,8 @@ TEST(PyramidReduceCompute, TheLeftOperandsNaNComesOut) {
             for (int r = 0; r < rows; ++r) asRows[r + t * rows] = u[t];
         onEveryPassPair([&](const Passes& pass) {
             std::vector<float> y(K), x(size_t(rows) * K);
-            pass.y(u.data(), L, 1, y.data());
-            pass.x(asRows.data(), rows, L, x.data());
+            pass.y(u.data(), y.data(), 1, L);
+            pass.x(asRows.data(), x.data(), L, rows);
             EXPECT_EQ(expected, mexkit_test::bitsOf(y[c.k]))
                 << c.line << ", output " << c.k << ", column pass";
             for (int r = 0; r < rows; ++r) {
@@ -206,10 +206,10 @@ TEST(PyramidReduceCompute, NoLinesLeavesTheDestinationUntouched) {
     onEveryPassPair([&](const Passes& pass) {
         std::vector<float> src(64, 1.0f);
         std::vector<float> dst(64, 7.0f);
-        pass.x(src.data(), 0, 12, dst.data());
-        pass.x(src.data(), -3, 12, dst.data());
-        pass.y(src.data(), 12, 0, dst.data());
-        pass.y(src.data(), 12, -1, dst.data());
+        pass.x(src.data(), dst.data(), 12, 0);
+        pass.x(src.data(), dst.data(), 12, -3);
+        pass.y(src.data(), dst.data(), 0, 12);
+        pass.y(src.data(), dst.data(), -1, 12);
         EXPECT_TRUE(sameBits(std::vector<float>(64, 7.0f), dst));
     });
 }

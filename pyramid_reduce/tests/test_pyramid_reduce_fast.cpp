@@ -101,8 +101,8 @@ TEST(PyramidReduceCompute, RowPassMatchesReference) {
                 const std::vector<float> a = testFloats(size_t(H) * W, 1000 * W + H);
                 std::vector<float> expected(size_t(H) * (W / 2), 123.0f);
                 std::vector<float> actual(expected.size(), -456.0f);
-                reference(a.data(), H, W, expected.data());
-                fast(a.data(), H, W, actual.data());
+                reference(a.data(), expected.data(), W, H);
+                fast(a.data(), actual.data(), W, H);
                 ASSERT_TRUE(sameBits(expected, actual)) << H << " x " << W;
             }
         }
@@ -116,8 +116,8 @@ TEST(PyramidReduceCompute, ColumnPassMatchesReference) {
                 const std::vector<float> a = testFloats(size_t(H) * W, 7000 * H + W);
                 std::vector<float> expected(size_t(H / 2) * W, 123.0f);
                 std::vector<float> actual(expected.size(), -456.0f);
-                reference(a.data(), H, W, expected.data());
-                fast(a.data(), H, W, actual.data());
+                reference(a.data(), expected.data(), W, H);
+                fast(a.data(), actual.data(), W, H);
                 ASSERT_TRUE(sameBits(expected, actual)) << H << " x " << W;
             }
         }
@@ -180,7 +180,7 @@ TEST(PyramidReduceCompute, DivisionsAreTrueDivisions) {
             for (int r = 0; r < rows; ++r) asRows[r + t * rows] = (*line)[t];
         onEveryPath(lowPass6xDecXPaths, [&](Path, PassFn rowPass) {
             std::vector<float> x(size_t(rows) * K);
-            rowPass(asRows.data(), rows, L, x.data());
+            rowPass(asRows.data(), x.data(), L, rows);
             for (int k : {0, K - 1}) {
                 for (int r = 0; r < rows; ++r) {
                     EXPECT_EQ(bitsOf(expected), bitsOf(x[r + k * rows]))
@@ -190,7 +190,7 @@ TEST(PyramidReduceCompute, DivisionsAreTrueDivisions) {
         });
         onEveryPath(lowPass6yDecYPaths, [&](Path, PassFn columnPass) {
             std::vector<float> y(K);
-            columnPass(line->data(), L, 1, y.data());
+            columnPass(line->data(), y.data(), 1, L);
             for (int k : {0, K - 1}) {
                 EXPECT_EQ(bitsOf(expected), bitsOf(y[k])) << "L = " << L << ", output " << k;
             }
@@ -236,14 +236,14 @@ TEST(PyramidReduceCompute, LargeArraysPassByPassMatchReference) {
     const std::vector<float> a = testFloats(size_t(H) * W, 3);
     againstReference(lowPass6xDecXPaths, [&](Path, PassFn fast, PassFn reference) {
         std::vector<float> expected(size_t(H) * (W / 2)), actual(expected.size());
-        reference(a.data(), H, W, expected.data());
-        fast(a.data(), H, W, actual.data());
+        reference(a.data(), expected.data(), W, H);
+        fast(a.data(), actual.data(), W, H);
         EXPECT_TRUE(sameBits(expected, actual));
     });
     againstReference(lowPass6yDecYPaths, [&](Path, PassFn fast, PassFn reference) {
         std::vector<float> expectedY(size_t(H / 2) * W), actualY(expectedY.size());
-        reference(a.data(), H, W, expectedY.data());
-        fast(a.data(), H, W, actualY.data());
+        reference(a.data(), expectedY.data(), W, H);
+        fast(a.data(), actualY.data(), W, H);
         EXPECT_TRUE(sameBits(expectedY, actualY));
     });
 }
@@ -258,12 +258,12 @@ TEST(PyramidReduceCompute, EntriesRunTheChosenPaths) {
     double2floatPaths.bestFunction()(in.data(), chosenSingle.data(), M * N);
     EXPECT_TRUE(sameBits(chosenSingle, single));
     std::vector<float> half(size_t(M) * (N / 2)), chosenHalf(half.size());
-    lowPass6xDecX(single.data(), M, N, half.data());
-    lowPass6xDecXPaths.bestFunction()(single.data(), M, N, chosenHalf.data());
+    lowPass6xDecX(single.data(), half.data(), N, M);
+    lowPass6xDecXPaths.bestFunction()(single.data(), chosenHalf.data(), N, M);
     EXPECT_TRUE(sameBits(chosenHalf, half));
     std::vector<float> reduced(size_t(M / 2) * (N / 2)), chosenReduced(reduced.size());
-    lowPass6yDecY(half.data(), M, N / 2, reduced.data());
-    lowPass6yDecYPaths.bestFunction()(half.data(), M, N / 2, chosenReduced.data());
+    lowPass6yDecY(half.data(), reduced.data(), N / 2, M);
+    lowPass6yDecYPaths.bestFunction()(half.data(), chosenReduced.data(), N / 2, M);
     EXPECT_TRUE(sameBits(chosenReduced, reduced));
     std::vector<double> out(reduced.size()), chosenOut(reduced.size());
     float2double(reduced.data(), out.data(), (M / 2) * (N / 2));
@@ -290,8 +290,8 @@ TEST(PyramidReduceCompute, GatewayMatchesReferenceSteps) {
             reduced(size_t(M / 2) * (N / 2));
         std::vector<double> expected(reduced.size());
         reference::double2float(in.data(), single.data(), M * N);
-        reference::lowPass6xDecX(single.data(), M, N, half.data());
-        reference::lowPass6yDecY(half.data(), M, N / 2, reduced.data());
+        reference::lowPass6xDecX(single.data(), half.data(), N, M);
+        reference::lowPass6yDecY(half.data(), reduced.data(), N / 2, M);
         reference::float2double(reduced.data(), expected.data(), (M / 2) * (N / 2));
 
         standin::Array a = standin::Array::doubles(M, N, in);

@@ -103,7 +103,7 @@ std::vector<NamedMatrix> runMaxima(const Case& c, const Route& path) {
     const double t = c.inputs[1].values[0];
     int32_t count = 0;
     double sum = 0;
-    f(a.values.data(), i32(a.rows), i32(a.cols), t, &count, &sum);
+    f(a.values.data(), t, &count, &sum, i32(a.cols), i32(a.rows));
     const double mean = sum > 0 ? sum / static_cast<double>(count) : 0.0;
     return {scalar(mean), scalar(double(count)), scalar(sum)};
 }
