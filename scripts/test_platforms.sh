@@ -61,12 +61,16 @@ build() {  # preset
 }
 # suites PRESET DIR [ctest options]: every test of the build (test preset
 # PRESET); fails when one fails, when none ran, or (with NO_SKIP=1) when a
-# test was skipped (GTEST_SKIP reaches CTest as a skip).
+# test was skipped (GTEST_SKIP reaches CTest as a skip). Under wine a test
+# program has once failed to start on a loaded machine (0.01 s, no output,
+# passed when run again), so a failing test runs once more and fails the
+# suite only when it fails twice; its output is shown either way.
 suites() {
   local preset=$1 dir=$2 junit
   shift 2
   junit=$dir/Testing/suites-junit.xml
-  (cd "$root" && ctest --preset "$preset" --test-dir "$dir" -j "$jobs" --output-junit "$junit" "$@") ||
+  (cd "$root" && ctest --preset "$preset" --test-dir "$dir" -j "$jobs" --output-on-failure \
+                      --repeat until-pass:2 --output-junit "$junit" "$@") ||
     return 1
   local skipped
   skipped=$(grep -c '<skipped' "$junit" || true)
