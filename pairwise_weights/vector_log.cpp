@@ -126,13 +126,23 @@ bool processorHasAvx2Fma() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
+// The whole number that text starts with (0 when it starts with no digit);
+// *end is left after its digits. Read by hand rather than with strtol, which
+// a glibc of 2.38 or later binds to a symbol of its own version, and the
+// plug-ins ask for no glibc newer than 2.14.
+long leadingNumber(const char* text, const char** end) {
+    long value = 0;
+    while (*text >= '0' && *text <= '9' && value < 100000) value = value * 10 + (*text++ - '0');
+    *end = text;
+    return value;
+}
+
 // glibc 2.28 or later, as the running library (not the one built against).
 bool libraryHasTheTableLog() {
-    const char* version = gnu_get_libc_version();
-    char* rest = nullptr;
-    const long major = strtol(version, &rest, 10);
-    if (rest == nullptr || *rest != '.') return false;
-    const long minor = strtol(rest + 1, nullptr, 10);
+    const char* rest = gnu_get_libc_version();
+    const long major = leadingNumber(rest, &rest);
+    if (*rest != '.') return false;
+    const long minor = leadingNumber(rest + 1, &rest);
     return major > 2 || (major == 2 && minor >= 28);
 }
 

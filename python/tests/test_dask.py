@@ -34,8 +34,10 @@ def test_the_cluster_listens_on_loopback_only(client):
     assert len(addresses) == 3
     assert all(a.startswith("tcp://127.0.0.1:") for a in addresses), addresses
 
-    def http_addresses():  # where a worker's own HTTP server listens
-        server = distributed.get_worker().http_server
+    # where a worker's own HTTP server listens (client.run hands the worker to
+    # a function that takes dask_worker; get_worker() works only in a task)
+    def http_addresses(dask_worker):
+        server = dask_worker.http_server
         return sorted({s.getsockname()[0] for s in server._sockets.values()})
 
     assert set(map(tuple, client.run(http_addresses).values())) == {("127.0.0.1",)}
