@@ -10,7 +10,6 @@
 
 #if MEXKIT_HAVE_VECTOR_LOG
 #include <gnu/libc-version.h>
-#include <stdlib.h>
 #endif
 
 namespace mexkit::pairwise_weights::vector_log {
