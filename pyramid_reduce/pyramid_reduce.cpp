@@ -80,6 +80,17 @@ void reduceArray(const double* input, int32_t rows, int32_t columns, float* sing
     float2double(reduced, output, (rows / 2) * (columns / 2));
 }
 
+void reduceArrayRowMajor(const double* input, int32_t rows, int32_t columns, float* single,
+                         float* half, float* reduced, double* output) {
+    if (rows < 2 || columns < 2) return;
+    // In memory the input is its columns x rows transpose, column-major: its
+    // rows are filtered by the y pass there, then its columns by the x pass.
+    double2float(input, single, rows * columns);
+    lowPass6yDecY(single, half, rows, columns);
+    lowPass6xDecX(half, reduced, rows, columns / 2);
+    float2double(reduced, output, (rows / 2) * (columns / 2));
+}
+
 }  // namespace reference
 
 namespace {
@@ -442,6 +453,37 @@ void reduceBlocked(const ColumnOps& ops, const double* input, int32_t rows, int3
     }
 }
 
+// The row-major reduction (reference::reduceArrayRowMajor) the same way,
+// one output row at a time: each input row, rounded to single, is filtered
+// at once along its length into a ring of eight half-length rows at the
+// start of the half-width buffer; output row k is filtered across the ring
+// rows its kernel reads into the start of the reduced buffer and widened
+// straight into the result. In memory, rows here are the columns of the
+// transpose, so the kernels are the column ones of reduceBlocked.
+void reduceBlockedRowMajor(const ColumnOps& ops, const double* input, int32_t rows,
+                           int32_t columns, float* single, float* half, float* reduced,
+                           double* output) {
+    const ptrdiff_t L = columns;         // samples along an input row
+    const int32_t halfL = columns / 2;   // along a filtered row
+    const int32_t K = rows / 2;          // output rows
+    const ptrdiff_t pad = 8 * (halfL + 16) <= static_cast<ptrdiff_t>(halfL) * rows ? 16 : 0;
+    const ptrdiff_t slot = halfL + pad;
+    int32_t filtered = 0;  // input rows [0, filtered) are in the ring
+    for (int32_t k = 0; k < K; ++k) {
+        int32_t first = 0;
+        int32_t taps = 0;
+        const Kernel kind = kernelOf(rows, k, &first, &taps);
+        for (; filtered < first + taps; ++filtered) {
+            ops.toSingle(input + filtered * L, single, columns);
+            ops.yLine(single, columns, half + (filtered & 7) * slot);
+        }
+        const float* c[6];
+        for (int32_t j = 0; j < taps; ++j) c[j] = half + ((first + j) & 7) * slot;
+        ops.xColumn(kind, c, reduced, halfL);
+        ops.toDouble(reduced, output + static_cast<ptrdiff_t>(k) * halfL, halfL);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -465,6 +507,26 @@ void reduceArrayAvx2(const double* input, int32_t rows, int32_t columns, float* 
 }
 #endif
 
+#if MEXKIT_HAVE_AVX2_PATH
+void reduceArrayRowMajorAvx2(const double* input, int32_t rows, int32_t columns, float* single,
+                             float* half, float* reduced, double* output) {
+    if (columns < 2 || rows < 8) {
+        reference::reduceArrayRowMajor(input, rows, columns, single, half, reduced, output);
+        return;
+    }
+    reduceBlockedRowMajor(kAvx2Ops, input, rows, columns, single, half, reduced, output);
+}
+#endif
+
+void reduceArrayRowMajorPortable(const double* input, int32_t rows, int32_t columns,
+                                 float* single, float* half, float* reduced, double* output) {
+    if (columns < 2 || rows < 8) {
+        reference::reduceArrayRowMajor(input, rows, columns, single, half, reduced, output);
+        return;
+    }
+    reduceBlockedRowMajor(kPortableOps, input, rows, columns, single, half, reduced, output);
+}
+
 void reduceArrayPortable(const double* input, int32_t rows, int32_t columns, float* single,
                          float* half, float* reduced, double* output) {
     if (rows < 2 || columns < 8) {
@@ -486,6 +548,9 @@ extern const mexkit::PathTable<PassFn> lowPass6yDecYPaths = {
     {reference::lowPass6yDecY, nullptr, MEXKIT_AVX2_ENTRY(lowPass6yDecYAvx2)}};
 extern const mexkit::PathTable<ReduceFn> reduceArrayPaths = {
     {reference::reduceArray, reduceArrayPortable, MEXKIT_AVX2_ENTRY(reduceArrayAvx2)}};
+extern const mexkit::PathTable<ReduceFn> reduceArrayRowMajorPaths = {
+    {reference::reduceArrayRowMajor, reduceArrayRowMajorPortable,
+     MEXKIT_AVX2_ENTRY(reduceArrayRowMajorAvx2)}};
 
 void double2float(const double* source, float* destination, int32_t count) {
     double2floatPaths.bestFunction()(source, destination, count);
@@ -506,6 +571,11 @@ void lowPass6yDecY(const float* source, float* destination, int32_t columns, int
 void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
                  float* reduced, double* output) {
     reduceArrayPaths.bestFunction()(input, rows, columns, single, half, reduced, output);
+}
+
+void reduceArrayRowMajor(const double* input, int32_t rows, int32_t columns, float* single,
+                         float* half, float* reduced, double* output) {
+    reduceArrayRowMajorPaths.bestFunction()(input, rows, columns, single, half, reduced, output);
 }
 
 }  // namespace mexkit::pyramid_reduce

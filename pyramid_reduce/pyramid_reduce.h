@@ -35,6 +35,16 @@ void lowPass6yDecY(const float* source, float* destination, int32_t columns, int
 void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
                  float* reduced, double* output);
 
+// The same reduction of an M x N array stored row by row (element (r, c) at
+// r*N + c), into floor(M/2) x floor(N/2) doubles stored row by row: the same
+// bits as reduceArray gives for the column-major copy of the input, in the
+// same positions of the matrix. In memory the input is the column-major
+// N x M transpose, and the x pass of the matrix is the y pass of that
+// transpose (and the y pass its x pass), which the two passes compute alike.
+// The buffers are as for reduceArray.
+void reduceArrayRowMajor(const double* input, int32_t rows, int32_t columns, float* single,
+                         float* half, float* reduced, double* output);
+
 // The literal scalar loops that define the results; the functions above give
 // the same bits and may take a faster path.
 namespace reference {
@@ -45,6 +55,10 @@ void lowPass6yDecY(const float* source, float* destination, int32_t columns, int
 // The four steps above in turn, each over the whole array.
 void reduceArray(const double* input, int32_t rows, int32_t columns, float* single, float* half,
                  float* reduced, double* output);
+// The four steps of reduceArrayRowMajor in turn: double2float, lowPass6yDecY
+// on the transpose, lowPass6xDecX, float2double.
+void reduceArrayRowMajor(const double* input, int32_t rows, int32_t columns, float* single,
+                         float* half, float* reduced, double* output);
 }  // namespace reference
 
 // Every path of each entry above. reduceArray: portable is the blocked
@@ -62,6 +76,7 @@ extern const mexkit::PathTable<ToDoubleFn> float2doublePaths;
 extern const mexkit::PathTable<PassFn> lowPass6xDecXPaths;
 extern const mexkit::PathTable<PassFn> lowPass6yDecYPaths;
 extern const mexkit::PathTable<ReduceFn> reduceArrayPaths;
+extern const mexkit::PathTable<ReduceFn> reduceArrayRowMajorPaths;
 
 }  // namespace mexkit::pyramid_reduce
 

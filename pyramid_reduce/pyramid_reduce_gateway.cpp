@@ -15,6 +15,7 @@
 #include "gateway_checks.h"
 #include "mex_api.h"
 #include "pyramid_reduce.h"
+#include "row_major.h"
 #include "trunc.h"
 
 using namespace mexkit::pyramid_reduce;
@@ -32,7 +33,16 @@ MEXKIT_GATEWAY {
 
     const int32_t n = mexkit::lowInt32(mxGetN(prhs[0]));
     const int32_t m = mexkit::lowInt32(mxGetM(prhs[0]));
+    // An argument the host keeps row by row is read where it lies, and B is
+    // made row by row too.
+    const double* rowMajor = mexkit::rowMajorData(prhs[0]);
 
+    if (rowMajor != nullptr && (n < 11 || m < 11)) {
+        plhs[0] = mexkit::createRowMajorMatrix(static_cast<size_t>(m), static_cast<size_t>(n));
+        const size_t bytes = static_cast<size_t>(m) * static_cast<size_t>(n) * sizeof(double);
+        if (bytes > 0) memcpy(mxGetPr(plhs[0]), rowMajor, bytes);
+        return;
+    }
     if (n < 11 || m < 11) {
         plhs[0] = mxCreateDoubleMatrix(m, n, mxREAL);
         double* out = mxGetPr(plhs[0]);
@@ -48,6 +58,15 @@ MEXKIT_GATEWAY {
     float* half = static_cast<float*>(mxMalloc(static_cast<size_t>(m) * halfN * sizeof(float)));
     float* reduced =
         static_cast<float*>(mxMalloc(static_cast<size_t>(halfM) * halfN * sizeof(float)));
+    if (rowMajor != nullptr) {
+        plhs[0] = mexkit::createRowMajorMatrix(static_cast<size_t>(halfM),
+                                               static_cast<size_t>(halfN));
+        reduceArrayRowMajor(rowMajor, m, n, single, half, reduced, mxGetPr(plhs[0]));
+        mxFree(single);
+        mxFree(half);
+        mxFree(reduced);
+        return;
+    }
     const double* in = mxGetPr(prhs[0]);
     plhs[0] = mxCreateDoubleMatrix(halfM, halfN, mxREAL);
     // Rounds to single, filters along the rows, then along the columns, and

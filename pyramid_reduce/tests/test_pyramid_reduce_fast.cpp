@@ -231,6 +231,44 @@ TEST(PyramidReduceCompute, LargeArraysMatchReference) {
     });
 }
 
+// The same matrix stored row by row: every path of the row-major reduction
+// gives, in row-major order, the bits the column-major reference gives.
+::testing::AssertionResult rowMajorMatches(ReduceFn rowMajor, int M, int N, uint64_t seed) {
+    const std::vector<double> in = testDoubles(size_t(M) * N, seed);  // column-major
+    std::vector<double> byRows(in.size());
+    for (int r = 0; r < M; ++r) {
+        for (int c = 0; c < N; ++c) byRows[size_t(r) * N + c] = in[size_t(c) * M + r];
+    }
+    const int halfM = M / 2, halfN = N / 2;
+    std::vector<float> single(size_t(M) * N), half(size_t(M) * halfN),
+        reduced(size_t(halfM) * halfN);
+    std::vector<double> expected(reduced.size(), 1.0), actual(reduced.size(), 2.0);
+    reference::reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(),
+                           expected.data());
+    rowMajor(byRows.data(), M, N, single.data(), half.data(), reduced.data(), actual.data());
+    std::vector<double> actualByColumns(actual.size());
+    for (int r = 0; r < halfM; ++r) {
+        for (int c = 0; c < halfN; ++c) {
+            actualByColumns[size_t(c) * halfM + r] = actual[size_t(r) * halfN + c];
+        }
+    }
+    ::testing::AssertionResult same = sameBits(expected, actualByColumns);
+    if (!same) same << " for " << M << " x " << N << " stored row by row";
+    return same;
+}
+
+TEST(PyramidReduceCompute, RowMajorReductionMatchesReferenceOnEveryPath) {
+    onEveryPath(reduceArrayRowMajorPaths, [&](Path, ReduceFn rowMajor) {
+        for (int M : {2, 3, 4, 7, 8, 9, 11, 12, 16, 17, 21, 33}) {
+            for (int N : {2, 3, 5, 8, 11, 12, 13, 16, 17, 19, 40}) {
+                ASSERT_TRUE(rowMajorMatches(rowMajor, M, N, 37 * M + N));
+            }
+        }
+        EXPECT_TRUE(rowMajorMatches(rowMajor, 480, 640, 4));
+        EXPECT_TRUE(rowMajorMatches(rowMajor, 1031, 517, 5));
+    });
+}
+
 TEST(PyramidReduceCompute, LargeArraysPassByPassMatchReference) {
     const int H = 517, W = 1031;
     const std::vector<float> a = testFloats(size_t(H) * W, 3);

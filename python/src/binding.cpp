@@ -185,6 +185,14 @@ void prepare(const py::tuple& args, const py::tuple& reads, bool convert, Argume
             }
         }
         describe(array, described);
+        if (described.pending != nullptr && element == mexkit_python::Element::f8 &&
+            !described.pending->swapped && described.dims.size() == 2 &&
+            (array.flags() & py::array::c_style) &&
+            reinterpret_cast<uintptr_t>(array.data()) % alignof(double) == 0) {
+            // C order, as it lies, for a gateway with a row-major path
+            // (read only: the memory may be read-only).
+            described.rowMajor = static_cast<const double*>(array.data());
+        }
         a.keep.push_back(array);
         a.prhs[i] = &described;
     }
@@ -235,13 +243,15 @@ py::object call(size_t index, int nlhs, const py::tuple& args, const py::tuple& 
         double* data = r.data;
         py::capsule owner(data, [](void* p) { std::free(p); });
         r.data = nullptr;  // the capsule owns it now
-        // Column-major, in every dimension the host gave the result.
-        std::vector<py::ssize_t> shape, strides;
+        // Column-major, in every dimension the host gave the result; a result
+        // written row by row, C-ordered.
+        std::vector<py::ssize_t> shape, strides(r.dims.size());
         py::ssize_t stride = static_cast<py::ssize_t>(sizeof(double));
-        for (size_t d : r.dims) {
-            shape.push_back(static_cast<py::ssize_t>(d));
-            strides.push_back(stride);
-            stride *= static_cast<py::ssize_t>(d);
+        for (size_t d : r.dims) shape.push_back(static_cast<py::ssize_t>(d));
+        for (size_t k = 0; k < r.dims.size(); ++k) {
+            const size_t d = r.rowMajor ? r.dims.size() - 1 - k : k;
+            strides[d] = stride;
+            stride *= shape[d];
         }
         out[i] = py::array_t<double>(shape, strides, data, owner);
     }

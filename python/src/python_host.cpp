@@ -190,6 +190,17 @@ mxArray* mxCreateNumericArray_700(int dimensions, const int* sizes, mxClassID cl
     return array.release();
 }
 
+const double* mexkitRowMajorData(const mxArray* array) { return array->rowMajor; }
+
+mxArray* mexkitCreateRowMajorMatrix(size_t rows, size_t columns) {
+    if (rows > static_cast<size_t>(INT_MAX) || columns > static_cast<size_t>(INT_MAX)) {
+        raise("mexkit:outOfMemory", "the result's size overflows.");
+    }
+    mxArray* array = mxCreateDoubleMatrix_700(static_cast<int>(rows), static_cast<int>(columns), mxREAL);
+    array->rowMajorResult = true;
+    return array;
+}
+
 void* mxMalloc(size_t bytes) {
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) {
@@ -260,6 +271,7 @@ std::vector<Result> callGateway(Entry entry, int nlhs, const std::vector<const m
         if (out == nullptr || context.created.erase(out) == 0) continue;
         results[i].dims = out->dims;
         results[i].data = out->data;
+        results[i].rowMajor = out->rowMajorResult;
         out->data = nullptr;
         delete out;
     }

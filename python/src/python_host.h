@@ -55,6 +55,11 @@ struct mxArray_tag {
     bool sparse = false;
     const mexkit_python::Layout* pending = nullptr;  // converted at the first mxGetPr
     mutable bool converted = false;  // data is that conversion's block (std::free)
+    // A C-ordered 2-D float64 argument: its elements as they lie, for the
+    // gateways' row-major paths (host/gateway/row_major.h); pending is then
+    // set too, for a gateway that reads it through mxGetPr.
+    const double* rowMajor = nullptr;
+    bool rowMajorResult = false;  // a result the gateway writes row by row
 };
 
 namespace mexkit_python {
@@ -70,6 +75,7 @@ struct GatewayError {
 struct Result {
     std::vector<size_t> dims;
     double* data = nullptr;
+    bool rowMajor = false;  // C order (two dimensions)
 };
 
 using Entry = void (*)(int, mxArray**, int, const mxArray**);
