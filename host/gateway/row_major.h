@@ -8,11 +8,13 @@
 // in the same order, where otherwise mxGetPr would first copy the whole
 // argument into column-major order.
 //
-// rowMajorData(a) is not null only for a 2-D argument (as mxGetM x mxGetN)
-// of real float64 elements held row by row: element (i, j) of the M x N
-// matrix at i*N + j. The memory may be read-only; a gateway reads it and
-// never writes through it. A gateway that takes the row-major path must not
-// call mxGetPr on that argument: that would make the column-major copy.
+// rowMajorData(a) is not null only for an argument of real float64 elements
+// held in C order over the dimensions mxGetDimensions gives (two or more):
+// element (i, j) of an M x N matrix at i*N + j, element (i, j, k) of an
+// M x N x K array at (i*N + j)*K + k. The memory may be read-only; a gateway
+// reads it and never writes through it. A gateway that takes the row-major
+// path must not call mxGetPr on that argument: that would make the
+// column-major copy.
 #ifndef MEXKIT_HOST_ROW_MAJOR_H
 #define MEXKIT_HOST_ROW_MAJOR_H
 
@@ -27,6 +29,8 @@ const double* mexkitRowMajorData(const mxArray* array);
 // A zeroed rows x columns real double result whose data the gateway writes
 // row by row (element (i, j) at i*columns + j); NumPy receives it C-ordered.
 mxArray* mexkitCreateRowMajorMatrix(size_t rows, size_t columns);
+// A zeroed real double result of the dimensions of array, C-ordered.
+mxArray* mexkitCreateRowMajorSameShape(const mxArray* array);
 }
 #endif
 
@@ -48,6 +52,17 @@ inline mxArray* createRowMajorMatrix(size_t rows, size_t columns) {
 #else
     (void)rows;
     (void)columns;
+    return nullptr;
+#endif
+}
+
+// Only on a row-major path: a result of the argument's dimensions, written in
+// C order over them.
+inline mxArray* createRowMajorSameShape(const mxArray* array) {
+#if defined(MEXKIT_HOST_PYTHON)
+    return mexkitCreateRowMajorSameShape(array);
+#else
+    (void)array;
     return nullptr;
 #endif
 }

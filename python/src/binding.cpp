@@ -186,7 +186,7 @@ void prepare(const py::tuple& args, const py::tuple& reads, bool convert, Argume
         }
         describe(array, described);
         if (described.pending != nullptr && element == mexkit_python::Element::f8 &&
-            !described.pending->swapped && described.dims.size() == 2 &&
+            !described.pending->swapped &&
             (array.flags() & py::array::c_style) &&
             reinterpret_cast<uintptr_t>(array.data()) % alignof(double) == 0) {
             // C order, as it lies, for a gateway with a row-major path

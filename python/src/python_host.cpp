@@ -201,6 +201,15 @@ mxArray* mexkitCreateRowMajorMatrix(size_t rows, size_t columns) {
     return array;
 }
 
+mxArray* mexkitCreateRowMajorSameShape(const mxArray* source) {
+    // The argument's own dimensions (2**31 and more included), through the
+    // copy mxGetDimensions keeps.
+    mxArray* array = mxCreateNumericArray_700(mxGetNumberOfDimensions_700(source),
+                                              mxGetDimensions_700(source), mxDOUBLE_CLASS, mxREAL);
+    array->rowMajorResult = true;
+    return array;
+}
+
 void* mxMalloc(size_t bytes) {
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) {
