@@ -85,7 +85,9 @@ def test_shared_cases_bit_for_bit(module, label, form, layout):
     results = _run(module, list(inputs), form)
     assert len(results) == len(case["out"])
     for k, (expected, got) in enumerate(zip(case["out"], results)):
-        assert got.flags.f_contiguous
+        # A matrix result comes in the order its module read the argument in:
+        # Fortran order, or C order where a C-ordered matrix was read as it lies.
+        assert got.flags.f_contiguous or (layout != "F" and got.flags.c_contiguous)
         if module == "packMapStack":
             expected = expected.reshape(-1)  # the packed column is a 1-D vector in Python
         assert_same_bits(expected, got, "%s/%s output %d" % (module, label, k + 1), any_nan=True)
