@@ -1,5 +1,6 @@
 // The spreading itself: the defined loop, and an AVX2 path that converts the
-// table in vectors and adds the shares in the same order, for the same bits.
+// table in vectors and adds the shares in the same order, for the same bits;
+// each for a table held column-major and for one held row by row.
 #include "spread_accumulate.h"
 
 #include <stddef.h>
@@ -7,6 +8,7 @@
 
 #include "paths.h"
 #include "ordered_arith.h"
+#include "spread_table.h"
 #include "trunc.h"
 
 #if MEXKIT_HAVE_AVX2_PATH
@@ -17,6 +19,9 @@ namespace mexkit::spread_accumulate {
 
 namespace {
 
+using table::ColumnMajor;
+using table::RowMajor;
+
 void clearResult(double* S, int32_t L) {
     if (L > 0) memset(S, 0, static_cast<size_t>(L) * sizeof(double));
 }
@@ -26,15 +31,15 @@ void clearResult(double* S, int32_t L) {
 // result is S[t]'s on every path. Kept out of line, and the AVX2 path clears
 // the upper register halves before calling it, so that its legacy-encoded
 // additions do not run in the middle of AVX code (see ordered_arith.h).
-MEXKIT_NOINLINE void spreadRows(const double* v, const double* T, int32_t M, double* S,
-                                int32_t first, int32_t end) {
-    const ptrdiff_t m = M;
+template <class Layout>
+MEXKIT_NOINLINE void spreadRows(const double* v, const Layout& table, double* S, int32_t first,
+                                int32_t end) {
     for (int32_t i = first; i < end; ++i) {
-        const int32_t d = mexkit::truncToInt32(T[i + m]);
+        const int32_t d = mexkit::truncToInt32(*table.at(i, 1));
         if (d < 1) continue;
         const double s = v[i] / static_cast<double>(d);
         for (int32_t k = 0; k < d; ++k) {
-            const int32_t t = mexkit::truncToInt32(T[i + (2 + k) * m]);
+            const int32_t t = mexkit::truncToInt32(*table.at(i, 2 + k));
             S[t] = mexkit::addInOrder(S[t], s);
         }
     }
@@ -44,8 +49,8 @@ MEXKIT_NOINLINE void spreadRows(const double* v, const double* T, int32_t M, dou
 
 // Rows are taken in chunks. For every group of four rows the counts, the
 // four shares (one vector division) and the positions are converted into
-// stack buffers: targets that all four rows have are loaded whole, the
-// others with a mask, so nothing past a row's own targets is read. Then the
+// stack buffers, target k of the four rows side by side (table::targetsOf4
+// loads them in either layout, never past what the rows hold). Then the
 // chunk's shares are added one at a time, rows in increasing order and each
 // row's targets in column order, which is the order of the defined loop.
 // Converting a long run of rows before adding keeps the table streaming and
@@ -68,9 +73,8 @@ inline void prefetchFor(const double* p) {
 
 // With Prefetch, the result's elements are fetched ahead; without, the loop
 // has no trace of it.
-template <bool Prefetch>
-MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, double* S) {
-    const ptrdiff_t m = M;
+template <bool Prefetch, class Layout>
+MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const Layout& table, int32_t M, double* S) {
     const __m128i zero = _mm_setzero_si128();
     alignas(32) double shares[kChunkRows];
     alignas(16) int32_t counts[kChunkRows];
@@ -84,40 +88,34 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
         int32_t used = 0;
         for (; i < groups && i - first < kChunkRows; i += 4) {
             const int32_t g = i - first;
-            const __m128i d = _mm256_cvttpd_epi32(_mm256_loadu_pd(T + i + m));
+            const __m128i d = table::countsOf4(table, i);
             const __m128i counted = _mm_cmpgt_epi32(d, zero);
             if (_mm_testz_si128(counted, counted)) {
                 widths[g / 4] = 0;
                 continue;
             }
             const __m128i kept = _mm_and_si128(d, counted);
-            __m128i top = _mm_max_epi32(kept, _mm_shuffle_epi32(kept, _MM_SHUFFLE(1, 0, 3, 2)));
-            top = _mm_max_epi32(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
-            const int32_t maxCount = _mm_cvtsi128_si32(top);
+            const int32_t maxCount = table::maxOf4(kept);
             if (maxCount > kMaxTargets) {
                 widths[g / 4] = -1;
                 continue;
             }
             if (used + 4 * maxCount > kPositionSlots) break;  // starts the next chunk
-            __m128i low = _mm_min_epi32(d, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2)));
-            low = _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
-            const int32_t minCount = _mm_cvtsi128_si32(low);  // below 1 if a lane is skipped
+            const int32_t minCount = table::minOf4(d);  // below 1 if a lane is skipped
             _mm_store_si128(reinterpret_cast<__m128i*>(counts + g), kept);
             // Rows without targets divide by a count below 1; their shares
             // are never used.
             _mm256_store_pd(shares + g,
                             _mm256_div_pd(_mm256_loadu_pd(v + i), _mm256_cvtepi32_pd(d)));
             int32_t* out = positions + used;
-            int32_t k = 0;
-            for (; k < minCount; ++k) {
-                const __m256d p = _mm256_loadu_pd(T + i + (2 + k) * m);
-                _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm256_cvttpd_epi32(p));
-            }
-            for (; k < maxCount; ++k) {
-                const __m128i live = _mm_cmpgt_epi32(d, _mm_set1_epi32(k));
-                const __m256d p =
-                    _mm256_maskload_pd(T + i + (2 + k) * m, _mm256_cvtepi32_epi64(live));
-                _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm256_cvttpd_epi32(p));
+            for (int32_t k = 0; k < maxCount; k += 4) {
+                const int32_t n = maxCount - k < 4 ? maxCount - k : 4;
+                __m256d p[4];
+                table::targetsOf4(table, i, k, n, d, minCount, maxCount, p);
+                for (int32_t j = 0; j < n; ++j) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * (k + j)),
+                                    _mm256_cvttpd_epi32(p[j]));
+                }
             }
             widths[g / 4] = maxCount;
             used += 4 * maxCount;
@@ -132,7 +130,7 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
             if (width == 0) continue;
             if (width < 0) {
                 _mm256_zeroupper();
-                spreadRows(v, T, M, S, r, r + 4);
+                spreadRows(v, table, S, r, r + 4);
                 continue;
             }
             if (Prefetch) {
@@ -156,10 +154,35 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
     }
     if (groups < M) {
         _mm256_zeroupper();
-        spreadRows(v, T, M, S, groups, M);
+        spreadRows(v, table, S, groups, M);
     }
 }
 
+#endif
+
+template <class Layout>
+void spreadReference(const double* v, const Layout& table, int32_t M, double* S, int32_t L) {
+    clearResult(S, L);
+    if (M <= 0) return;
+    spreadRows(v, table, S, 0, M);
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+template <class Layout>
+void spreadFast(const double* v, const Layout& table, int32_t M, double* S, int32_t L) {
+    // An absent value vector is valid only when no row is counted; the
+    // defined loop then reads nothing but the counts.
+    if (M <= 0 || v == nullptr) {
+        spreadReference(v, table, M, S, L);
+        return;
+    }
+    clearResult(S, L);
+    if (static_cast<size_t>(L) * sizeof(double) > kPrefetchBytes) {
+        spreadAvx2<true>(v, table, M, S);
+    } else {
+        spreadAvx2<false>(v, table, M, S);
+    }
+}
 #endif
 
 }  // namespace
@@ -167,9 +190,12 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const double* T, int32_t M, 
 namespace reference {
 
 void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L) {
-    clearResult(S, L);
-    if (M <= 0) return;
-    spreadRows(v, T, M, S, 0, M);
+    spreadReference(v, ColumnMajor{T, M}, M, S, L);
+}
+
+void accumulateSharesRowMajor(const double* v, const double* T, int32_t M, int32_t W, double* S,
+                              int32_t L) {
+    spreadReference(v, RowMajor{T, W}, M, S, L);
 }
 
 }  // namespace reference
@@ -178,18 +204,12 @@ namespace {
 
 #if MEXKIT_HAVE_AVX2_PATH
 void accumulateSharesAvx2(const double* v, const double* T, int32_t M, double* S, int32_t L) {
-    // An absent value vector is valid only when no row is counted; the
-    // defined loop then reads nothing but the counts.
-    if (M <= 0 || v == nullptr) {
-        reference::accumulateShares(v, T, M, S, L);
-        return;
-    }
-    clearResult(S, L);
-    if (static_cast<size_t>(L) * sizeof(double) > kPrefetchBytes) {
-        spreadAvx2<true>(v, T, M, S);
-    } else {
-        spreadAvx2<false>(v, T, M, S);
-    }
+    spreadFast(v, ColumnMajor{T, M}, M, S, L);
+}
+
+void accumulateSharesRowMajorAvx2(const double* v, const double* T, int32_t M, int32_t W,
+                                  double* S, int32_t L) {
+    spreadFast(v, RowMajor{T, W}, M, S, L);
 }
 #endif
 
@@ -197,9 +217,17 @@ void accumulateSharesAvx2(const double* v, const double* T, int32_t M, double* S
 
 extern const mexkit::PathTable<SpreadFn> accumulateSharesPaths = {
     {reference::accumulateShares, nullptr, MEXKIT_AVX2_ENTRY(accumulateSharesAvx2)}};
+extern const mexkit::PathTable<SpreadRowMajorFn> accumulateSharesRowMajorPaths = {
+    {reference::accumulateSharesRowMajor, nullptr,
+     MEXKIT_AVX2_ENTRY(accumulateSharesRowMajorAvx2)}};
 
 void accumulateShares(const double* v, const double* T, int32_t M, double* S, int32_t L) {
     accumulateSharesPaths.bestFunction()(v, T, M, S, L);
+}
+
+void accumulateSharesRowMajor(const double* v, const double* T, int32_t M, int32_t W, double* S,
+                              int32_t L) {
+    accumulateSharesRowMajorPaths.bestFunction()(v, T, M, W, S, L);
 }
 
 }  // namespace mexkit::spread_accumulate

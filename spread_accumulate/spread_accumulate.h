@@ -4,6 +4,8 @@
 // The target table T has M rows and is column-major with row stride M: row i
 // holds, in column 1, the count d of targets of value v[i] and, in columns
 // 2 .. d+1, the d target positions counted from 0. Column 0 is never read.
+// The *RowMajor entries take the same table as an M x W matrix held row by
+// row, as a C-ordered NumPy array lies.
 // Counts and positions become 32-bit ints by mexkit::truncToInt32; rows whose
 // count is below 1 are skipped without reading their value or targets.
 #ifndef MEXKIT_SPREAD_ACCUMULATE_H
@@ -34,6 +36,28 @@ void accumulateShares(const double* v, const double* T, int32_t M, double* S, in
 // portable fast path: the defined loop is the portable one.
 using SpreadFn = void (*)(const double* v, const double* T, int32_t M, double* S, int32_t L);
 extern const mexkit::PathTable<SpreadFn> accumulateSharesPaths;
+
+// The same spreading of a table held row by row: T is an M x W matrix with
+// element (i, c) at i*W + c, so row i's count is T[i*W + 1] and its targets
+// follow it. The same additions in the same order as accumulateShares makes
+// for that matrix held column-major, so the same bits. Every counted row
+// must have its targets in its row (d + 2 <= W) and every position read
+// must lie in 0 .. L-1: run checkShareTableRowMajor first on data from
+// outside.
+void accumulateSharesRowMajor(const double* v, const double* T, int32_t M, int32_t W, double* S,
+                              int32_t L);
+
+namespace reference {
+void accumulateSharesRowMajor(const double* v, const double* T, int32_t M, int32_t W, double* S,
+                              int32_t L);
+}  // namespace reference
+
+// Every path of accumulateSharesRowMajor, as for accumulateShares: AVX2
+// loads each row's targets in vectors and transposes four rows at a time
+// into the order the column-major path converts them in.
+using SpreadRowMajorFn = void (*)(const double* v, const double* T, int32_t M, int32_t W,
+                                  double* S, int32_t L);
+extern const mexkit::PathTable<SpreadRowMajorFn> accumulateSharesRowMajorPaths;
 
 // What checkShareTable found. Rows and targets are counted from 0.
 enum ShareTableCheck {
@@ -75,6 +99,26 @@ using CheckShareTableFn = ShareTableCheck (*)(const double* T, int64_t tableElem
                                               int64_t valueElements, int32_t L,
                                               ShareTableProblem* problem);
 extern const mexkit::PathTable<CheckShareTableFn> checkShareTablePaths;
+
+// The same check of an M x W matrix held row by row (element (i, c) at
+// i*W + c), for accumulateSharesRowMajor: the answer, and every field of
+// *problem, that checkShareTable gives for that matrix held column-major
+// (M*W elements; table indices are counted as there, i + c*M). Reads only
+// the entries that check reads, each where this layout keeps it.
+ShareTableCheck checkShareTableRowMajor(const double* T, int32_t M, int32_t W,
+                                        int64_t valueElements, int32_t L,
+                                        ShareTableProblem* problem);
+
+namespace reference {
+ShareTableCheck checkShareTableRowMajor(const double* T, int32_t M, int32_t W,
+                                        int64_t valueElements, int32_t L,
+                                        ShareTableProblem* problem);
+}  // namespace reference
+
+using CheckShareTableRowMajorFn = ShareTableCheck (*)(const double* T, int32_t M, int32_t W,
+                                                      int64_t valueElements, int32_t L,
+                                                      ShareTableProblem* problem);
+extern const mexkit::PathTable<CheckShareTableRowMajorFn> checkShareTableRowMajorPaths;
 
 }  // namespace mexkit::spread_accumulate
 

@@ -8,12 +8,18 @@
 // table's counts and targets, never v's data) and end before anything is
 // created. Then mxGetPr(v), mxGetM(v), mxGetPr(T), mxGetPr(L),
 // mxCreateDoubleMatrix (S), mxGetPr(S), and the spreading.
+//
+// A table the host keeps row by row (a C-ordered NumPy matrix) of exactly
+// size(v, 1) rows is checked and spread where it lies, with the same checks,
+// messages and bits; mxGetPr(T) is then left out (it would make a
+// column-major copy). Any other table is read through mxGetPr.
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 
 #include "gateway_checks.h"
 #include "mex_api.h"
+#include "row_major.h"
 #include "spread_accumulate.h"
 #include "trunc.h"
 
@@ -74,19 +80,39 @@ void describeTableReading(const mxArray* valueArray, const mxArray* tableArray, 
     }
 }
 
+// The table's elements in row-major order when the host keeps it so and it is
+// a matrix of exactly the M rows it is read with (element (i, c) at i*W + c,
+// W = its columns), otherwise nullptr: the table is then read through
+// mxGetPr, in column-major order. *W is set where the result is not null.
+const double* tableByRows(const mxArray* valueArray, const mxArray* tableArray, int32_t* W) {
+    const double* rows = mexkit::rowMajorData(tableArray);
+    if (rows == nullptr || mxGetNumberOfDimensions(tableArray) != 2 ||
+        mxGetM(tableArray) != mxGetM(valueArray) || mxGetN(tableArray) > size_t(INT32_MAX)) {
+        return nullptr;
+    }
+    *W = static_cast<int32_t>(mxGetN(tableArray));
+    return rows;
+}
+
 // Every table entry the spreading reads must exist and every position it
 // writes must lie in the result; reads the counts and the targets of counted
 // rows, and raises the first problem in row order. Runs before the result is
-// created, so a rejected call leaves nothing behind.
-void checkTable(const mxArray* valueArray, const mxArray* tableArray, int32_t L) {
+// created, so a rejected call leaves nothing behind. byRows: the table's
+// elements held row by row (tableByRows), W its columns; nullptr: the table
+// is read through mxGetPr. Either way the same entries decide the same
+// answer, reported in the same words.
+void checkTable(const mxArray* valueArray, const mxArray* tableArray, const double* byRows,
+                int32_t W, int32_t L) {
     const int32_t M = mexkit::lowInt32(mxGetM(valueArray));
-    const double* T = mxGetPr(tableArray);
+    const double* T = byRows != nullptr ? byRows : mxGetPr(tableArray);
     // The stand-in host gives no data for arrays it only describes.
     const int64_t tableElements =
         T != nullptr ? static_cast<int64_t>(mxGetNumberOfElements(tableArray)) : 0;
     const int64_t valueElements = static_cast<int64_t>(mxGetNumberOfElements(valueArray));
     ShareTableProblem p;
-    const ShareTableCheck found = checkShareTable(T, tableElements, M, valueElements, L, &p);
+    const ShareTableCheck found =
+        byRows != nullptr ? checkShareTableRowMajor(byRows, M, W, valueElements, L, &p)
+                          : checkShareTable(T, tableElements, M, valueElements, L, &p);
     const long long elements = static_cast<long long>(tableElements);
     const long long last = static_cast<long long>(p.lastIndex);
     // The last column read, counted as the messages count.
@@ -165,13 +191,19 @@ MEXKIT_GATEWAY {
     mexkit::requireRealDouble(kModule, prhs[2], kL);
     mexkit::requireNonEmpty(kModule, prhs[2], kL);
     checkLength(prhs[2]);
-    checkTable(prhs[0], prhs[1], mexkit::truncToInt32(mxGetPr(prhs[2])[0]));
+    int32_t W = 0;
+    const double* byRows = tableByRows(prhs[0], prhs[1], &W);
+    checkTable(prhs[0], prhs[1], byRows, W, mexkit::truncToInt32(mxGetPr(prhs[2])[0]));
 
     const double* v = mxGetPr(prhs[0]);
     const int32_t M = mexkit::lowInt32(mxGetM(prhs[0]));
-    const double* T = mxGetPr(prhs[1]);
+    const double* T = byRows != nullptr ? byRows : mxGetPr(prhs[1]);
     const int32_t L = mexkit::truncToInt32(mxGetPr(prhs[2])[0]);
     plhs[0] = mxCreateDoubleMatrix(L, 1, mxREAL);
     double* S = mxGetPr(plhs[0]);
-    accumulateShares(v, T, M, S, L);
+    if (byRows != nullptr) {
+        accumulateSharesRowMajor(v, T, M, W, S, L);
+    } else {
+        accumulateShares(v, T, M, S, L);
+    }
 }

@@ -2,11 +2,15 @@
 // without reading or writing outside any array. The portable loop defines the
 // answer; the AVX2 loop tests four rows at a time and hands every group of
 // rows that looks wrong to the portable loop, which names the first problem.
+// Both are written over the table's layout (spread_table.h): a table held row
+// by row is checked by the same steps, only its entries read where they lie,
+// and the table indices of the answers counted as for the column-major table.
 #include <stddef.h>
 #include <stdint.h>
 
 #include "paths.h"
 #include "spread_accumulate.h"
+#include "spread_table.h"
 #include "trunc.h"
 
 #if MEXKIT_HAVE_AVX2_PATH
@@ -16,6 +20,9 @@
 namespace mexkit::spread_accumulate {
 
 namespace {
+
+using table::ColumnMajor;
+using table::RowMajor;
 
 const int64_t kIndexLimit = int64_t(1) << 31;
 
@@ -37,12 +44,16 @@ ShareTableCheck checkCountColumn(int64_t tableElements, int32_t M, ShareTablePro
 }
 
 // Rows first .. end-1, one at a time; the count column is known to exist.
-ShareTableCheck checkRows(const double* T, int64_t tableElements, int32_t M,
+// Table indices are those of the column-major table, i + c*M, in either
+// layout; a row-major table of M x W elements holds entry (i, c) exactly when
+// the column-major one of M*W elements does.
+template <class Layout>
+ShareTableCheck checkRows(const Layout& table, int64_t tableElements, int32_t M,
                           int64_t valueElements, int32_t L, int32_t first, int32_t end,
                           ShareTableProblem* problem) {
     const ptrdiff_t m = M;
     for (int32_t i = first; i < end; ++i) {
-        const int32_t d = mexkit::truncToInt32(T[i + m]);
+        const int32_t d = mexkit::truncToInt32(*table.at(i, 1));
         if (d < 1) continue;
         const int64_t last = i + (static_cast<int64_t>(d) + 1) * m;
         problem->row = i;
@@ -52,7 +63,7 @@ ShareTableCheck checkRows(const double* T, int64_t tableElements, int32_t M,
         if (last >= kIndexLimit) return kRowTooLarge;
         if (last >= tableElements) return kRowTooShort;
         for (int32_t k = 0; k < d; ++k) {
-            const double x = T[i + (2 + k) * m];
+            const double x = *table.at(i, 2 + k);
             const int32_t t = mexkit::truncToInt32(x);
             if (t < 0 || t >= L) {
                 problem->target = k;
@@ -67,74 +78,133 @@ ShareTableCheck checkRows(const double* T, int64_t tableElements, int32_t M,
 
 #if MEXKIT_HAVE_AVX2_PATH
 
-// Horizontal maximum and minimum of four int32 lanes.
-MEXKIT_TARGET_AVX2 inline int32_t maxOf4(__m128i x) {
-    x = _mm_max_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
-    x = _mm_max_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(x);
+// For L >= 1 a position x truncates into 0 .. L-1 exactly when -1 < x < L
+// (both comparisons are false for NaN, and L is below 2^31): all lanes of
+// the mask where that holds.
+MEXKIT_TARGET_AVX2 inline __m256d insideResult(__m256d x, int32_t L) {
+    return _mm256_and_pd(_mm256_cmp_pd(x, _mm256_set1_pd(-1.0), _CMP_GT_OQ),
+                         _mm256_cmp_pd(x, _mm256_set1_pd(static_cast<double>(L)), _CMP_LT_OQ));
 }
 
-MEXKIT_TARGET_AVX2 inline int32_t minOf4(__m128i x) {
-    x = _mm_min_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
-    x = _mm_min_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(x);
+// True when every target of the counted rows i .. i+3 lies in 0 .. L-1.
+// d: the rows' counts, minCount and maxCount the smallest and the largest;
+// the targets of every counted row are in the table.
+//
+// Column-major, target k of the four rows is one vector; the targets that
+// not all rows have are loaded with a mask, so nothing beyond a counted
+// row's own targets is read.
+MEXKIT_TARGET_AVX2 bool targetsInside(const ColumnMajor& table, ptrdiff_t i, __m128i d,
+                                      int32_t minCount, int32_t maxCount, int32_t L) {
+    const __m256d allSet = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    __m256d inside = allSet;
+    int32_t k = 0;
+    for (; k < minCount; ++k) {
+        inside = _mm256_and_pd(inside, insideResult(_mm256_loadu_pd(table.at(i, 2 + k)), L));
+    }
+    for (; k < maxCount; ++k) {
+        const __m256i live = _mm256_cvtepi32_epi64(_mm_cmpgt_epi32(d, _mm_set1_epi32(k)));
+        const __m256d ok = insideResult(_mm256_maskload_pd(table.at(i, 2 + k), live), L);
+        inside = _mm256_and_pd(
+            inside, _mm256_or_pd(ok, _mm256_xor_pd(_mm256_castsi256_pd(live), allSet)));
+    }
+    return _mm256_movemask_pd(inside) == 0xF;
 }
 
-// Groups of four rows. _mm256_cvttpd_epi32 gives INT32_MIN for NaN, the
-// infinities and every value outside the int32 range, exactly as
-// truncToInt32 does. For L >= 1 a position x truncates into 0 .. L-1
-// exactly when -1 < x < L (both comparisons are false for NaN, and L is
-// below 2^31), so positions are tested as doubles. Targets that every lane
-// of a group has are loaded whole; the others with a mask, so nothing
-// beyond a counted row's own targets is read. A group that fails any test
-// goes to the row-by-row check, which names the first problem.
-MEXKIT_TARGET_AVX2 ShareTableCheck checkAvx2(const double* T, int64_t tableElements, int32_t M,
-                                              int64_t valueElements, int32_t L,
+// Row-major, four targets of one row are one vector. Some row has maxCount
+// targets, so every row of the matrix has columns up to maxCount + 1: the
+// loads stay inside each row (masked where a block would run past column
+// maxCount + 1), and entries past a row's own count are left out of the
+// test.
+MEXKIT_TARGET_AVX2 bool targetsInside(const RowMajor& table, ptrdiff_t i, __m128i d,
+                                      int32_t minCount, int32_t maxCount, int32_t L) {
+    alignas(16) int32_t counts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(counts), d);
+    const __m256i lanes = _mm256_setr_epi64x(0, 1, 2, 3);
+    const __m256d allSet = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    __m256d inside = allSet;
+    for (int32_t k = 0; k < maxCount; k += 4) {
+        const bool whole = k + 4 <= maxCount;
+        const __m256i held = _mm256_cmpgt_epi64(_mm256_set1_epi64x(maxCount - k), lanes);
+        for (int32_t j = 0; j < 4; ++j) {
+            const double* p = table.at(i + j, 2 + k);
+            const __m256d x = whole ? _mm256_loadu_pd(p) : _mm256_maskload_pd(p, held);
+            const __m256d ok = insideResult(x, L);
+            if (k + 4 <= minCount) {
+                inside = _mm256_and_pd(inside, ok);
+            } else {
+                const __m256i live = _mm256_cmpgt_epi64(_mm256_set1_epi64x(counts[j] - k), lanes);
+                inside = _mm256_and_pd(
+                    inside, _mm256_or_pd(ok, _mm256_xor_pd(_mm256_castsi256_pd(live), allSet)));
+            }
+        }
+    }
+    return _mm256_movemask_pd(inside) == 0xF;
+}
+
+// Groups of four rows (L >= 1). The counts are truncated in a vector
+// (table::countsOf4), the targets are tested as doubles (targetsInside) once
+// the group's values and extent are known to exist. A group that fails any
+// test goes to the row-by-row check, which names the first problem.
+template <class Layout>
+MEXKIT_TARGET_AVX2 ShareTableCheck checkAvx2(const Layout& table, int64_t tableElements,
+                                              int32_t M, int64_t valueElements, int32_t L,
                                               ShareTableProblem* problem) {
     const ptrdiff_t m = M;
     const int64_t limit = tableElements < kIndexLimit ? tableElements : kIndexLimit;
     const __m128i zero = _mm_setzero_si128();
-    const __m256d above = _mm256_set1_pd(-1.0);
-    const __m256d below = _mm256_set1_pd(static_cast<double>(L));
-    const __m256d allSet = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     const int32_t groups = M & ~3;
     for (int32_t i = 0; i < groups; i += 4) {
-        const __m128i d = _mm256_cvttpd_epi32(_mm256_loadu_pd(T + i + m));
+        const __m128i d = table::countsOf4(table, i);
         const __m128i counted = _mm_cmpgt_epi32(d, zero);
         if (_mm_testz_si128(counted, counted)) continue;
-        const int32_t maxCount = maxOf4(_mm_and_si128(d, counted));
-        const int32_t minCount = minOf4(d);  // below 1 when a lane is not counted
-        // Every counted lane j reads up to i + j + (d_j + 1) * M.
+        const int32_t maxCount = table::maxOf4(_mm_and_si128(d, counted));
+        const int32_t minCount = table::minOf4(d);  // below 1 when a lane is not counted
+        // Every counted lane j reads up to i + j + (d_j + 1) * M (row-major:
+        // then every row of the group has columns up to maxCount + 1).
         bool good = i + 3 < valueElements &&
                     i + 3 + (static_cast<int64_t>(maxCount) + 1) * m < limit;
-        if (good) {
-            __m256d inside = allSet;
-            int32_t k = 0;
-            for (; k < minCount; ++k) {
-                const __m256d x = _mm256_loadu_pd(T + i + (2 + k) * m);
-                inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(x, above, _CMP_GT_OQ),
-                                                             _mm256_cmp_pd(x, below, _CMP_LT_OQ)));
-            }
-            for (; k < maxCount; ++k) {
-                const __m256i live = _mm256_cvtepi32_epi64(_mm_cmpgt_epi32(d, _mm_set1_epi32(k)));
-                const __m256d x = _mm256_maskload_pd(T + i + (2 + k) * m, live);
-                const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(x, above, _CMP_GT_OQ),
-                                                 _mm256_cmp_pd(x, below, _CMP_LT_OQ));
-                inside = _mm256_and_pd(
-                    inside, _mm256_or_pd(ok, _mm256_xor_pd(_mm256_castsi256_pd(live), allSet)));
-            }
-            good = _mm256_movemask_pd(inside) == 0xF;
-        }
+        if (good) good = targetsInside(table, i, d, minCount, maxCount, L);
         if (!good) {
             const ShareTableCheck found =
-                checkRows(T, tableElements, M, valueElements, L, i, i + 4, problem);
+                checkRows(table, tableElements, M, valueElements, L, i, i + 4, problem);
             if (found != kShareTableOk) return found;
         }
     }
-    return checkRows(T, tableElements, M, valueElements, L, groups, M, problem);
+    return checkRows(table, tableElements, M, valueElements, L, groups, M, problem);
 }
 
 #endif
+
+// The defined check over either layout.
+template <class Layout>
+ShareTableCheck checkReference(const Layout& table, int64_t tableElements, int32_t M,
+                               int64_t valueElements, int32_t L, ShareTableProblem* problem) {
+    clearProblem(problem);
+    if (M <= 0) return kShareTableOk;
+    const ShareTableCheck counts = checkCountColumn(tableElements, M, problem);
+    if (counts != kShareTableOk) return counts;
+    return checkRows(table, tableElements, M, valueElements, L, 0, M, problem);
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+template <class Layout>
+ShareTableCheck checkFast(const Layout& table, int64_t tableElements, int32_t M,
+                          int64_t valueElements, int32_t L, ShareTableProblem* problem) {
+    // With L = 0 the first counted row is the answer: no need for groups.
+    if (M <= 0 || L <= 0) {
+        return checkReference(table, tableElements, M, valueElements, L, problem);
+    }
+    clearProblem(problem);
+    const ShareTableCheck counts = checkCountColumn(tableElements, M, problem);
+    if (counts != kShareTableOk) return counts;
+    return checkAvx2(table, tableElements, M, valueElements, L, problem);
+}
+#endif
+
+// The elements of an M x W matrix (W >= 0).
+int64_t elementsOf(int32_t M, int32_t W) {
+    return M > 0 && W > 0 ? static_cast<int64_t>(M) * W : 0;
+}
 
 }  // namespace
 
@@ -142,11 +212,13 @@ namespace reference {
 
 ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
                                 int64_t valueElements, int32_t L, ShareTableProblem* problem) {
-    clearProblem(problem);
-    if (M <= 0) return kShareTableOk;
-    const ShareTableCheck counts = checkCountColumn(tableElements, M, problem);
-    if (counts != kShareTableOk) return counts;
-    return checkRows(T, tableElements, M, valueElements, L, 0, M, problem);
+    return checkReference(ColumnMajor{T, M}, tableElements, M, valueElements, L, problem);
+}
+
+ShareTableCheck checkShareTableRowMajor(const double* T, int32_t M, int32_t W,
+                                        int64_t valueElements, int32_t L,
+                                        ShareTableProblem* problem) {
+    return checkReference(RowMajor{T, W}, elementsOf(M, W), M, valueElements, L, problem);
 }
 
 }  // namespace reference
@@ -157,15 +229,13 @@ namespace {
 ShareTableCheck checkShareTableAvx2(const double* T, int64_t tableElements, int32_t M,
                                     int64_t valueElements, int32_t L,
                                     ShareTableProblem* problem) {
-    // With L = 0 the first counted row is the answer: no need for groups.
-    if (M <= 0 || L <= 0) {
-        return reference::checkShareTable(T, tableElements, M, valueElements, L,
-                                                 problem);
-    }
-    clearProblem(problem);
-    const ShareTableCheck counts = checkCountColumn(tableElements, M, problem);
-    if (counts != kShareTableOk) return counts;
-    return checkAvx2(T, tableElements, M, valueElements, L, problem);
+    return checkFast(ColumnMajor{T, M}, tableElements, M, valueElements, L, problem);
+}
+
+ShareTableCheck checkShareTableRowMajorAvx2(const double* T, int32_t M, int32_t W,
+                                            int64_t valueElements, int32_t L,
+                                            ShareTableProblem* problem) {
+    return checkFast(RowMajor{T, W}, elementsOf(M, W), M, valueElements, L, problem);
 }
 #endif
 
@@ -173,10 +243,19 @@ ShareTableCheck checkShareTableAvx2(const double* T, int64_t tableElements, int3
 
 extern const mexkit::PathTable<CheckShareTableFn> checkShareTablePaths = {
     {reference::checkShareTable, nullptr, MEXKIT_AVX2_ENTRY(checkShareTableAvx2)}};
+extern const mexkit::PathTable<CheckShareTableRowMajorFn> checkShareTableRowMajorPaths = {
+    {reference::checkShareTableRowMajor, nullptr,
+     MEXKIT_AVX2_ENTRY(checkShareTableRowMajorAvx2)}};
 
 ShareTableCheck checkShareTable(const double* T, int64_t tableElements, int32_t M,
                                 int64_t valueElements, int32_t L, ShareTableProblem* problem) {
     return checkShareTablePaths.bestFunction()(T, tableElements, M, valueElements, L, problem);
+}
+
+ShareTableCheck checkShareTableRowMajor(const double* T, int32_t M, int32_t W,
+                                        int64_t valueElements, int32_t L,
+                                        ShareTableProblem* problem) {
+    return checkShareTableRowMajorPaths.bestFunction()(T, M, W, valueElements, L, problem);
 }
 
 }  // namespace mexkit::spread_accumulate

@@ -6,7 +6,9 @@
 // "reference" is the literal loop, "fast" is accumulateShares (the AVX2 path
 // on a processor that has it, unless MEXKIT_REFERENCE is set). "check" is
 // the table check a call from the host runs before the result is created,
-// and "check+fast" is the whole computation of such a call. The inputs are
+// and "check+fast" is the whole computation of such a call. The "rows/"
+// cases are the same on the same table held row by row (a C-ordered NumPy
+// matrix): accumulateSharesRowMajor and checkShareTableRowMajor. The inputs are
 // prepared once; every timed call clears and refills the same result, so
 // nothing is restored between calls.
 //
@@ -32,6 +34,7 @@ const int32_t kColumns = 2 + kTargets;
 
 struct Inputs {
     std::vector<double> v, T;
+    std::vector<double> byRows;  // T held row by row
 };
 
 // Random values and targets (splitmix64), fractional positions included,
@@ -56,6 +59,10 @@ Inputs makeInputs(int32_t length) {
         for (int32_t k = 0; k < kTargets; ++k) {
             r.T[i + (2 + k) * M] = static_cast<double>(next() % length) + 0.25;
         }
+    }
+    r.byRows.resize(r.T.size());
+    for (size_t i = 0; i < M; ++i) {
+        for (size_t c = 0; c < kColumns; ++c) r.byRows[i * kColumns + c] = r.T[i + c * M];
     }
     return r;
 }
@@ -112,6 +119,46 @@ void checkAndSpread(benchmark::State& state, int32_t length) {
     mexkit_bench::setBytes(state, kReadBytes + writeBytes(length));
 }
 
+// The row-major entries on the table held row by row.
+void spreadRows(benchmark::State& state, SpreadRowMajorFn compute, int32_t length) {
+    const Inputs& in = inputs(length);
+    std::vector<double> S(length);
+    for (auto _ : state) {
+        compute(in.v.data(), in.byRows.data(), kValues, kColumns, S.data(), length);
+        benchmark::DoNotOptimize(S.data());
+        benchmark::ClobberMemory();
+    }
+    mexkit_bench::setBytes(state, kReadBytes + writeBytes(length));
+}
+
+void checkRows(benchmark::State& state, int32_t length) {
+    const Inputs& in = inputs(length);
+    for (auto _ : state) {
+        ShareTableProblem problem;
+        const ShareTableCheck found = checkShareTableRowMajor(in.byRows.data(), kValues,
+                                                              kColumns, kValues, length, &problem);
+        benchmark::DoNotOptimize(found);
+        if (found != kShareTableOk) state.SkipWithError("the table was rejected");
+    }
+    mexkit_bench::setBytes(state, (1.0 + kTargets) * kValues * sizeof(double));
+}
+
+void checkAndSpreadRows(benchmark::State& state, int32_t length) {
+    const Inputs& in = inputs(length);
+    std::vector<double> S(length);
+    for (auto _ : state) {
+        ShareTableProblem problem;
+        const ShareTableCheck found = checkShareTableRowMajor(in.byRows.data(), kValues,
+                                                              kColumns, kValues, length, &problem);
+        if (found != kShareTableOk) state.SkipWithError("the table was rejected");
+        accumulateSharesRowMajor(in.v.data(), in.byRows.data(), kValues, kColumns, S.data(),
+                                 length);
+        benchmark::DoNotOptimize(S.data());
+        benchmark::ClobberMemory();
+    }
+    mexkit_bench::setBytes(state, kReadBytes + writeBytes(length));
+}
+
 const bool registered = [] {
     // The groups of L = 10^5 first, under the name they have always had.
     const struct {
@@ -132,6 +179,14 @@ const bool registered = [] {
                                      [length](benchmark::State& s) { check(s, length); });
         benchmark::RegisterBenchmark((group + "/check+fast").c_str(),
                                      [length](benchmark::State& s) { checkAndSpread(s, length); });
+        benchmark::RegisterBenchmark((group + "/rows/fast").c_str(), [length](benchmark::State& s) {
+            spreadRows(s, accumulateSharesRowMajor, length);
+        });
+        benchmark::RegisterBenchmark((group + "/rows/check").c_str(),
+                                     [length](benchmark::State& s) { checkRows(s, length); });
+        benchmark::RegisterBenchmark(
+            (group + "/rows/check+fast").c_str(),
+            [length](benchmark::State& s) { checkAndSpreadRows(s, length); });
     }
     return true;
 }();
