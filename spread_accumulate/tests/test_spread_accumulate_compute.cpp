@@ -1,16 +1,20 @@
 // accumulateShares and checkShareTable on raw arrays: the defined results,
 // the fast paths against the literal loops, and every problem the check
-// reports.
+// reports; then their row-major forms on the same tables held row by row,
+// against the column-major reference.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "path_testing.h"
 #include "spread_accumulate.h"
 #include "test_support.h"
+#include "trunc.h"
 
 using namespace mexkit::spread_accumulate;
 
@@ -263,8 +267,8 @@ struct CheckCase {
     double position;
 };
 
-TEST(SpreadAccumulateCompute, FindsTheFirstProblemAndWhere) {
-    const CheckCase cases[] = {
+std::vector<CheckCase> checkCases() {
+    return {
         {"valid", {{0, 3, 0, 1, 2}, {0, 0}, {0, 1, 2.9}}, 3, 0, kShareTableOk, 0, 0, 0},
         {"table of exactly the elements read", {{0, 1, 0}, {0, 3, 0, 0, 1}}, 2, 0,
          kShareTableOk, 0, 0, 0},
@@ -284,7 +288,10 @@ TEST(SpreadAccumulateCompute, FindsTheFirstProblemAndWhere) {
         {"short row before a bad position", {{0, 4, 0, 0, 0}, {0, 1, 7}}, 3, 0, kRowTooShort,
          0, 0, 0},
     };
-    for (const CheckCase& c : cases) {
+}
+
+TEST(SpreadAccumulateCompute, FindsTheFirstProblemAndWhere) {
+    for (const CheckCase& c : checkCases()) {
         std::vector<double> T = tableOf(c.rows, 0.0);
         T.resize(T.size() - c.drop);
         const int32_t M = static_cast<int32_t>(c.rows.size());
@@ -392,6 +399,253 @@ TEST(SpreadAccumulateCompute, EntriesRunTheChosenPaths) {
     bad[100 + 2 * M] = 17;  // one past the result
     expectSameProblem(check(checkShareTablePaths.bestFunction(), bad, M, M, r.L),
                       check(checkShareTable, bad, M, M, r.L), "the entry");
+}
+
+// ---------------------------------------------------------------------------
+// Tables held row by row (accumulateSharesRowMajor, checkShareTableRowMajor)
+
+// The M x W column-major table T held row by row: element (i, c) at i*W + c.
+std::vector<double> byRows(const std::vector<double>& T, int32_t M, int32_t W) {
+    std::vector<double> rows(T.size());
+    for (int32_t i = 0; i < M; ++i)
+        for (int32_t c = 0; c < W; ++c) rows[size_t(i) * W + c] = T[i + size_t(c) * M];
+    return rows;
+}
+
+std::vector<double> spreadByRows(SpreadRowMajorFn run, const std::vector<double>& v,
+                                 const std::vector<double>& rows, int32_t W, int32_t L) {
+    std::vector<double> S(static_cast<size_t>(L), kNaN);  // cleared by the call
+    run(v.data(), rows.data(), static_cast<int32_t>(v.size()), W, S.data(), L);
+    return S;
+}
+
+CheckResult checkByRows(CheckShareTableRowMajorFn run, const std::vector<double>& rows, int32_t M,
+                        int32_t W, int64_t valueElements, int32_t L) {
+    CheckResult r;
+    r.found = run(rows.empty() ? nullptr : rows.data(), M, W, valueElements, L, &r.problem);
+    return r;
+}
+
+// Every path of the row-major check on the M x W table T held row by row
+// gives the answer and the problem (row, count, target, entry, table index)
+// that the column-major reference gives on T.
+void expectRowMajorCheckAgrees(const std::vector<double>& T, int32_t M, int32_t W,
+                               int64_t valueElements, int32_t L, const std::string& what) {
+    ASSERT_EQ(T.size(), size_t(M) * size_t(W)) << what;
+    const CheckResult expected =
+        check(reference::checkShareTable, T, M, valueElements, L);
+    const std::vector<double> rows = byRows(T, M, W);
+    onEveryPath(checkShareTableRowMajorPaths, [&](Path, CheckShareTableRowMajorFn run) {
+        expectSameProblem(expected, checkByRows(run, rows, M, W, valueElements, L),
+                          what.c_str());
+    });
+}
+
+// The defined cases with the table held row by row, and again with skipped
+// rows in front so every row lands in every lane of the four-row groups.
+TEST(SpreadAccumulateCompute, RowMajorDefinedResults) {
+    for (const Case& c : definedCases()) {
+        for (int pad = 0; pad < 6; ++pad) {
+            std::vector<double> v(pad, kNaN);
+            std::vector<std::vector<double>> rows(pad, std::vector<double>{0, 0});
+            v.insert(v.end(), c.v.begin(), c.v.end());
+            rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+            const std::vector<double> T = tableOf(rows, kFar);
+            const int32_t M = static_cast<int32_t>(v.size());
+            const int32_t W = static_cast<int32_t>(T.size() / v.size());
+            const std::vector<double> held = byRows(T, M, W);
+            onEveryPath(accumulateSharesRowMajorPaths, [&](Path, SpreadRowMajorFn run) {
+                EXPECT_TRUE(sameBits(c.expected, spreadByRows(run, v, held, W, c.L)))
+                    << c.what << ", " << pad << " rows in front";
+            });
+        }
+    }
+}
+
+TEST(SpreadAccumulateCompute, RowMajorNoRowsOrNoLength) {
+    const std::vector<double> T = byRows(tableOf({{0, 0}, {0, -1}, {0, kNaN}, {0, 0.5}, {0, 0}}),
+                                         5, 2);
+    onEveryPath(accumulateSharesRowMajorPaths, [&](Path, SpreadRowMajorFn run) {
+        std::vector<double> S(5, kNaN);
+        run(nullptr, nullptr, 0, 6, S.data(), 5);
+        EXPECT_TRUE(sameBits(std::vector<double>(5, 0.0), S));
+        S.assign(5, kNaN);
+        run(nullptr, nullptr, -3, 6, S.data(), 5);
+        EXPECT_TRUE(sameBits(std::vector<double>(5, 0.0), S));
+        double sentinel = 7.0;
+        run(nullptr, T.data(), 5, 2, &sentinel, 0);
+        EXPECT_EQ(sentinel, 7.0);
+    });
+}
+
+// A random valid M x W table, column-major: counts of every kind (below 1,
+// NaN, infinite, beyond the int32 range, fractional), each counted row with
+// its targets inside its W columns (up to W - 2 of them, often all), repeated
+// and fractional positions; the entries no row reads are NaN or far outside
+// the result. Values with NaN of several payloads, infinities, signed zeros
+// and subnormals.
+RandomTable randomMatrix(int32_t M, int32_t W, int32_t L, uint64_t seed) {
+    mexkit_test::Rng rng(seed);
+    RandomTable r;
+    r.L = L;
+    r.v = mexkit_test::mixedDoubles(static_cast<size_t>(M), seed * 3 + 2, 0.1);
+    const uint64_t nanBits[] = {0x7ff8000000000123ull, 0xfff8000000000000ull,
+                                0x7ff0000000000456ull, 0xfff4000000000789ull};
+    for (double& x : r.v) {
+        if (rng.below(16) == 0) {
+            const uint64_t b = nanBits[rng.below(4)];
+            std::memcpy(&x, &b, sizeof x);
+        }
+    }
+    r.T.assign(size_t(M) * W, kFar);
+    const int32_t most = W - 2;
+    for (int32_t i = 0; i < M; ++i) {
+        r.T[i] = mexkit_test::mixedDoubles(1, seed + i)[0];  // column 0
+        for (int32_t c = 2; c < W; ++c) {
+            if (rng.below(2)) r.T[i + size_t(c) * M] = kNaN;  // unread, or overwritten below
+        }
+        const int kind = rng.below(10);
+        double count;
+        if (kind == 0) {
+            const double odd[] = {0, -2, 0.9, kNaN, kInf, -kInf, 3e9, -0.0, 2147483648.0};
+            count = odd[rng.below(9)];
+        } else if (kind == 1) {
+            count = rng.below(most) + 1 + 0.75;  // fractional
+        } else if (kind <= 4) {
+            count = most;  // every column used
+        } else {
+            count = 1 + rng.below(most);
+        }
+        r.T[i + size_t(M)] = count;
+        const int32_t d = mexkit::truncToInt32(count);
+        for (int32_t k = 0; k < d; ++k) {
+            const int what = rng.below(8);
+            double p = rng.below(L);
+            if (what == 0) p += 0.999;
+            if (what == 1 && p == 0) p = -0.5;
+            if (what == 2 && k > 0) p = r.T[i + size_t(k + 1) * M];  // the previous one again
+            r.T[i + size_t(k + 2) * M] = p;
+        }
+    }
+    return r;
+}
+
+// Every path of the row-major spreading on the table held row by row gives
+// the column-major reference's bits, and every path of the row-major check
+// passes it: widths 3 .. 10 (1 to 8 targets, groups of four rows with and
+// without a whole vector of targets), and 70 (groups of more than 64
+// targets, spread by the defined loop); sizes around the four-row groups and
+// the chunks of 1024 rows or 4096 positions; results under and over the
+// 2 MB from which the AVX2 path fetches ahead.
+TEST(SpreadAccumulateCompute, RowMajorMatchesTheColumnMajorReference) {
+    uint64_t seed = 7000;
+    const auto compare = [&](int32_t M, int32_t W, int32_t L) {
+        const RandomTable r = randomMatrix(M, W, L, seed++);
+        const std::vector<double> expected = spread(reference::accumulateShares, r.v, r.T, L);
+        const std::vector<double> held = byRows(r.T, M, W);
+        onEveryPath(accumulateSharesRowMajorPaths, [&](Path, SpreadRowMajorFn run) {
+            EXPECT_TRUE(sameBits(expected, spreadByRows(run, r.v, held, W, L)))
+                << "M = " << M << ", W = " << W << ", L = " << L;
+        });
+        onEveryPath(checkShareTableRowMajorPaths, [&](Path, CheckShareTableRowMajorFn run) {
+            EXPECT_EQ(checkByRows(run, held, M, W, M, L).found, kShareTableOk)
+                << "M = " << M << ", W = " << W << ", L = " << L;
+        });
+    };
+    for (int32_t W = 3; W <= 10; ++W) {
+        for (int32_t M : {1, 3, 4, 5, 7, 8, 9, 63, 64, 65, 1023, 1024, 1025, 2051, 4099}) {
+            for (int32_t L : {1, 17, 1000}) compare(M, W, L);
+        }
+    }
+    for (int32_t M : {5, 1029, 4099}) compare(M, 70, 50);
+    for (int32_t L : {300000, 1000000}) {
+        for (int32_t W : {3, 6, 10, 70}) {
+            for (int32_t M : {63, 1029, 20000}) compare(M, W, L);
+        }
+    }
+}
+
+// The row-major check reports what the column-major one reports for the same
+// matrix: the hand-made cases that are whole matrices, the edges of the count
+// column and of the table indices, and one fault planted at a random row of
+// random tables of every width.
+TEST(SpreadAccumulateCompute, RowMajorCheckReportsTheSameProblem) {
+    for (const CheckCase& c : checkCases()) {
+        if (c.drop != 0) continue;  // not a matrix
+        const std::vector<double> T = tableOf(c.rows, 0.0);
+        const int32_t M = static_cast<int32_t>(c.rows.size());
+        const int32_t W = static_cast<int32_t>(T.size()) / M;
+        expectRowMajorCheckAgrees(T, M, W, M, c.L, c.what);
+        expectRowMajorCheckAgrees(T, M, W, M - 1, c.L, std::string(c.what) + ", a value short");
+    }
+    // No count column: W = 0 or 1; no rows at all.
+    expectRowMajorCheckAgrees({}, 3, 0, 3, 5, "3 x 0");
+    expectRowMajorCheckAgrees({0, 0, 0}, 3, 1, 3, 5, "3 x 1");
+    expectRowMajorCheckAgrees({}, 0, 4, 0, 5, "0 x 4");
+    // Row 0 of count 2^30 in a 2 x 2 table reaches index 2^31 + 2; one less is
+    // only too short.
+    expectRowMajorCheckAgrees({0, 0, 1073741824.0, 1}, 2, 2, 2, 5, "index 2^31 + 2");
+    expectRowMajorCheckAgrees({0, 0, 1073741822.0, 1}, 2, 2, 2, 5, "index 2^31 - 2");
+    // 2^30 + 1 rows put the last count at index 2^31: found without a read.
+    onEveryPath(checkShareTableRowMajorPaths, [&](Path, CheckShareTableRowMajorFn run) {
+        ShareTableProblem p;
+        const int32_t big = (1 << 30) + 1;
+        EXPECT_EQ(run(nullptr, big, 6, big, 5, &p), kCountsTooLarge);
+        EXPECT_EQ(p.lastIndex, 2 * int64_t(big) - 1);
+    });
+
+    mexkit_test::Rng rng(77);
+    for (int32_t W = 3; W <= 10; ++W) {
+        for (int32_t M : {1, 4, 5, 9, 67, 300}) {
+            for (int trial = 0; trial < 24; ++trial) {
+                RandomTable r = randomMatrix(M, W, 11, 100 * W + 7 * M + trial);
+                const int32_t row = rng.below(M);
+                int64_t values = M;
+                const int32_t last = W - 2;  // the last target a row can have
+                const double bad[] = {11, -1, kNaN, -kInf, 2147483648.0, 11.5};
+                switch (rng.below(5)) {
+                    case 0:  // a position outside 0 .. 10, at the row's last target
+                        r.T[row + size_t(M)] = last;
+                        r.T[row + size_t(last + 1) * M] = bad[rng.below(6)];
+                        break;
+                    case 1:  // one target more than the row's columns hold
+                        r.T[row + size_t(M)] = W - 1 + rng.below(3);
+                        break;
+                    case 2:  // no value for this row and later
+                        r.T[row + size_t(M)] = 1;
+                        values = row;
+                        break;
+                    case 3:  // a count far beyond the table
+                        r.T[row + size_t(M)] = 1e6;
+                        break;
+                    default:  // a NaN position at the first target
+                        r.T[row + size_t(M)] = 1;
+                        r.T[row + 2 * size_t(M)] = kNaN;
+                        break;
+                }
+                EXPECT_NE(check(reference::checkShareTable, r.T, M, values, r.L).found,
+                          kShareTableOk);
+                expectRowMajorCheckAgrees(r.T, M, W, values, r.L,
+                                          "planted fault, W = " + std::to_string(W) +
+                                              ", M = " + std::to_string(M) + ", trial " +
+                                              std::to_string(trial));
+            }
+        }
+    }
+}
+
+TEST(SpreadAccumulateCompute, RowMajorEntriesRunTheChosenPaths) {
+    const int32_t M = 257, W = 9;
+    const RandomTable r = randomMatrix(M, W, 17, 4343);
+    const std::vector<double> held = byRows(r.T, M, W);
+    EXPECT_TRUE(sameBits(spreadByRows(accumulateSharesRowMajorPaths.bestFunction(), r.v, held, W,
+                                      r.L),
+                         spreadByRows(accumulateSharesRowMajor, r.v, held, W, r.L)));
+    std::vector<double> bad = held;
+    bad[size_t(100) * W + 1] = 1;
+    bad[size_t(100) * W + 2] = 17;  // one past the result
+    expectSameProblem(checkByRows(checkShareTableRowMajorPaths.bestFunction(), bad, M, W, M, r.L),
+                      checkByRows(checkShareTableRowMajor, bad, M, W, M, r.L), "the entry");
 }
 
 }  // namespace
