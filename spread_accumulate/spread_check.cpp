@@ -132,7 +132,8 @@ MEXKIT_TARGET_AVX2 bool targetsInside(const RowMajor& table, ptrdiff_t i, __m128
             if (k + 4 <= minCount) {
                 inside = _mm256_and_pd(inside, ok);
             } else {
-                const __m256i live = _mm256_cmpgt_epi64(_mm256_set1_epi64x(counts[j] - k), lanes);
+                const __m256i live =
+                    _mm256_cmpgt_epi64(_mm256_set1_epi64x(int64_t(counts[j]) - k), lanes);
                 inside = _mm256_and_pd(
                     inside, _mm256_or_pd(ok, _mm256_xor_pd(_mm256_castsi256_pd(live), allSet)));
             }
