@@ -112,64 +112,70 @@ MEXKIT_TARGET_AVX2 bool targetsInside(const ColumnMajor& table, ptrdiff_t i, __m
 
 // Row-major, four targets of one row are one vector. Some row has maxCount
 // targets, so every row of the matrix has columns up to maxCount + 1: the
-// loads stay inside each row (masked where a block would run past column
-// maxCount + 1), and entries past a row's own count are left out of the
-// test.
-MEXKIT_TARGET_AVX2 bool targetsInside(const RowMajor& table, ptrdiff_t i, __m128i d,
-                                      int32_t minCount, int32_t maxCount, int32_t L) {
-    alignas(16) int32_t counts[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(counts), d);
+// loads stay inside each row. Where not every row has all four targets of a
+// block, each row's block is loaded with the mask of its own targets, and
+// the lanes left out read as 0, which lies inside (L >= 1).
+MEXKIT_TARGET_AVX2 inline bool targetsInside(const RowMajor& table, ptrdiff_t i, __m128i d,
+                                             int32_t minCount, int32_t maxCount, int32_t L) {
     const __m256i lanes = _mm256_setr_epi64x(0, 1, 2, 3);
-    const __m256d allSet = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    __m256d inside = allSet;
+    __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     for (int32_t k = 0; k < maxCount; k += 4) {
-        const bool whole = k + 4 <= maxCount;
-        const __m256i held = _mm256_cmpgt_epi64(_mm256_set1_epi64x(maxCount - k), lanes);
-        for (int32_t j = 0; j < 4; ++j) {
-            const double* p = table.at(i + j, 2 + k);
-            const __m256d x = whole ? _mm256_loadu_pd(p) : _mm256_maskload_pd(p, held);
-            const __m256d ok = insideResult(x, L);
-            if (k + 4 <= minCount) {
-                inside = _mm256_and_pd(inside, ok);
-            } else {
-                const __m256i live =
-                    _mm256_cmpgt_epi64(_mm256_set1_epi64x(int64_t(counts[j]) - k), lanes);
-                inside = _mm256_and_pd(
-                    inside, _mm256_or_pd(ok, _mm256_xor_pd(_mm256_castsi256_pd(live), allSet)));
+        if (k + 4 <= minCount) {
+            for (int32_t j = 0; j < 4; ++j) {
+                inside = _mm256_and_pd(inside,
+                                       insideResult(_mm256_loadu_pd(table.at(i + j, 2 + k)), L));
             }
+            continue;
+        }
+        // The targets k .. k+3 each row has: lanes below its count minus k,
+        // formed in 64 bits (a count may be INT32_MIN).
+        const __m256i left = _mm256_sub_epi64(_mm256_cvtepi32_epi64(d), _mm256_set1_epi64x(k));
+        const __m256i own[4] = {_mm256_permute4x64_epi64(left, 0x00),
+                                _mm256_permute4x64_epi64(left, 0x55),
+                                _mm256_permute4x64_epi64(left, 0xAA),
+                                _mm256_permute4x64_epi64(left, 0xFF)};
+        for (int32_t j = 0; j < 4; ++j) {
+            const __m256i live = _mm256_cmpgt_epi64(own[j], lanes);
+            inside = _mm256_and_pd(
+                inside, insideResult(_mm256_maskload_pd(table.at(i + j, 2 + k), live), L));
         }
     }
     return _mm256_movemask_pd(inside) == 0xF;
 }
 
-// Groups of four rows (L >= 1). The counts are truncated in a vector
-// (table::countsOf4), the targets are tested as doubles (targetsInside) once
-// the group's values and extent are known to exist. A group that fails any
-// test goes to the row-by-row check, which names the first problem.
+// True when rows i .. i+3 certainly hold no problem (L >= 1): the counts
+// truncated in a vector (table::countsOf4), the targets of the counted rows
+// tested as doubles (targetsInside) once their values and their extent are
+// known to exist. False when the group may hold one.
+template <class Layout>
+MEXKIT_TARGET_AVX2 inline bool groupFine(const Layout& table, int64_t limit, int32_t M,
+                                         int64_t valueElements, int32_t L, int32_t i) {
+    const __m128i d = table::countsOf4(table, i);
+    const __m128i counted = _mm_cmpgt_epi32(d, _mm_setzero_si128());
+    if (_mm_testz_si128(counted, counted)) return true;
+    const int32_t maxCount = table::maxOf4(_mm_and_si128(d, counted));
+    const int32_t minCount = table::minOf4(d);  // below 1 when a lane is not counted
+    // Every counted lane j reads up to i + j + (d_j + 1) * M (row-major:
+    // then every row of the group has columns up to maxCount + 1).
+    return i + 3 < valueElements &&
+           i + 3 + (static_cast<int64_t>(maxCount) + 1) * static_cast<int64_t>(M) < limit &&
+           targetsInside(table, i, d, minCount, maxCount, L);
+}
+
+// The whole check (L >= 1): groups of four rows in order, a group that may
+// hold a problem handed to the row-by-row check, which names the first one;
+// then the rows after the last group one by one.
 template <class Layout>
 MEXKIT_TARGET_AVX2 ShareTableCheck checkAvx2(const Layout& table, int64_t tableElements,
                                               int32_t M, int64_t valueElements, int32_t L,
                                               ShareTableProblem* problem) {
-    const ptrdiff_t m = M;
     const int64_t limit = tableElements < kIndexLimit ? tableElements : kIndexLimit;
-    const __m128i zero = _mm_setzero_si128();
     const int32_t groups = M & ~3;
     for (int32_t i = 0; i < groups; i += 4) {
-        const __m128i d = table::countsOf4(table, i);
-        const __m128i counted = _mm_cmpgt_epi32(d, zero);
-        if (_mm_testz_si128(counted, counted)) continue;
-        const int32_t maxCount = table::maxOf4(_mm_and_si128(d, counted));
-        const int32_t minCount = table::minOf4(d);  // below 1 when a lane is not counted
-        // Every counted lane j reads up to i + j + (d_j + 1) * M (row-major:
-        // then every row of the group has columns up to maxCount + 1).
-        bool good = i + 3 < valueElements &&
-                    i + 3 + (static_cast<int64_t>(maxCount) + 1) * m < limit;
-        if (good) good = targetsInside(table, i, d, minCount, maxCount, L);
-        if (!good) {
-            const ShareTableCheck found =
-                checkRows(table, tableElements, M, valueElements, L, i, i + 4, problem);
-            if (found != kShareTableOk) return found;
-        }
+        if (groupFine(table, limit, M, valueElements, L, i)) continue;
+        const ShareTableCheck found =
+            checkRows(table, tableElements, M, valueElements, L, i, i + 4, problem);
+        if (found != kShareTableOk) return found;
     }
     return checkRows(table, tableElements, M, valueElements, L, groups, M, problem);
 }
