@@ -49,8 +49,8 @@ MEXKIT_NOINLINE void spreadRows(const double* v, const Layout& table, double* S,
 
 // Rows are taken in chunks. For every group of four rows the counts, the
 // four shares (one vector division) and the positions are converted into
-// stack buffers, target k of the four rows side by side (table::targetsOf4
-// loads them in either layout, never past what the rows hold). Then the
+// stack buffers, target k of the four rows side by side (positionsOf4 loads
+// them in either layout, never past what the rows hold). Then the
 // chunk's shares are added one at a time, rows in increasing order and each
 // row's targets in column order, which is the order of the defined loop.
 // Converting a long run of rows before adding keeps the table streaming and
@@ -69,6 +69,58 @@ const int32_t kPrefetchAhead = 64;
 
 inline void prefetchFor(const double* p) {
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+
+// Targets k .. k+n-1 (1 <= n <= 4) of rows i .. i+3, truncated: p[j] holds
+// target k + j of the four rows, lane r that of row i + r. d holds the rows'
+// counts (below 1 for a row not counted), minCount the smallest of them and
+// maxCount the largest, k + n <= maxCount, and every counted row has its
+// targets in the table. A lane whose row has fewer than k + j + 1 targets
+// holds anything: its entry must not be used.
+//
+// Column-major, target k of the four rows is one vector; a row's entries past
+// its own targets may lie beyond the table and are not read (masked loads).
+MEXKIT_TARGET_AVX2 inline void positionsOf4(const ColumnMajor& t, ptrdiff_t i, int32_t k,
+                                            int32_t n, __m128i d, int32_t minCount, int32_t,
+                                            __m128i p[4]) {
+    for (int32_t j = 0; j < n; ++j) {
+        const double* x = t.at(i, 2 + k + j);
+        if (k + j < minCount) {
+            p[j] = _mm256_cvttpd_epi32(_mm256_loadu_pd(x));
+        } else {
+            const __m128i live = _mm_cmpgt_epi32(d, _mm_set1_epi32(k + j));
+            p[j] = _mm256_cvttpd_epi32(_mm256_maskload_pd(x, _mm256_cvtepi32_epi64(live)));
+        }
+    }
+}
+
+// Row-major, the four targets of each row are one vector, truncated, and the
+// 4 x 4 block of ints is transposed. Some row has maxCount targets, so every
+// row of the matrix has columns up to maxCount + 1: the entries of columns
+// 2 + k .. 1 + k + n lie inside each row. Columns past that are not read (a
+// masked load where the block would run past column maxCount + 1).
+MEXKIT_TARGET_AVX2 inline void positionsOf4(const RowMajor& t, ptrdiff_t i, int32_t k, int32_t n,
+                                            __m128i, int32_t, int32_t maxCount, __m128i p[4]) {
+    __m128i r[4];
+    if (k + 4 <= maxCount) {
+        for (int32_t j = 0; j < 4; ++j) {
+            r[j] = _mm256_cvttpd_epi32(_mm256_loadu_pd(t.at(i + j, 2 + k)));
+        }
+    } else {
+        const __m256i inside =
+            _mm256_cmpgt_epi64(_mm256_set1_epi64x(n), _mm256_setr_epi64x(0, 1, 2, 3));
+        for (int32_t j = 0; j < 4; ++j) {
+            r[j] = _mm256_cvttpd_epi32(_mm256_maskload_pd(t.at(i + j, 2 + k), inside));
+        }
+    }
+    const __m128i a = _mm_unpacklo_epi32(r[0], r[1]);  // (0,k) (1,k) (0,k+1) (1,k+1)
+    const __m128i b = _mm_unpacklo_epi32(r[2], r[3]);  // (2,k) (3,k) (2,k+1) (3,k+1)
+    const __m128i c = _mm_unpackhi_epi32(r[0], r[1]);  // (0,k+2) (1,k+2) (0,k+3) (1,k+3)
+    const __m128i e = _mm_unpackhi_epi32(r[2], r[3]);
+    p[0] = _mm_unpacklo_epi64(a, b);
+    p[1] = _mm_unpackhi_epi64(a, b);
+    p[2] = _mm_unpacklo_epi64(c, e);
+    p[3] = _mm_unpackhi_epi64(c, e);
 }
 
 // With Prefetch, the result's elements are fetched ahead; without, the loop
@@ -110,11 +162,10 @@ MEXKIT_TARGET_AVX2 void spreadAvx2(const double* v, const Layout& table, int32_t
             int32_t* out = positions + used;
             for (int32_t k = 0; k < maxCount; k += 4) {
                 const int32_t n = maxCount - k < 4 ? maxCount - k : 4;
-                __m256d p[4];
-                table::targetsOf4(table, i, k, n, d, minCount, maxCount, p);
+                __m128i p[4];
+                positionsOf4(table, i, k, n, d, minCount, maxCount, p);
                 for (int32_t j = 0; j < n; ++j) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * (k + j)),
-                                    _mm256_cvttpd_epi32(p[j]));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * (k + j)), p[j]);
                 }
             }
             widths[g / 4] = maxCount;
