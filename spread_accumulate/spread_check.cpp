@@ -162,21 +162,62 @@ MEXKIT_TARGET_AVX2 inline bool groupFine(const Layout& table, int64_t limit, int
            targetsInside(table, i, d, minCount, maxCount, L);
 }
 
-// The whole check (L >= 1): groups of four rows in order, a group that may
-// hold a problem handed to the row-by-row check, which names the first one;
-// then the rows after the last group one by one.
+// Groups from .. to-1 (multiples of 4) in order; a group that may hold a
+// problem goes to the row-by-row check, which names the first one.
 template <class Layout>
-MEXKIT_TARGET_AVX2 ShareTableCheck checkAvx2(const Layout& table, int64_t tableElements,
-                                              int32_t M, int64_t valueElements, int32_t L,
-                                              ShareTableProblem* problem) {
+MEXKIT_TARGET_AVX2 ShareTableCheck checkGroups(const Layout& table, int64_t tableElements,
+                                               int32_t M, int64_t valueElements, int32_t L,
+                                               int32_t from, int32_t to,
+                                               ShareTableProblem* problem) {
     const int64_t limit = tableElements < kIndexLimit ? tableElements : kIndexLimit;
-    const int32_t groups = M & ~3;
-    for (int32_t i = 0; i < groups; i += 4) {
+    for (int32_t i = from; i < to; i += 4) {
         if (groupFine(table, limit, M, valueElements, L, i)) continue;
         const ShareTableCheck found =
             checkRows(table, tableElements, M, valueElements, L, i, i + 4, problem);
         if (found != kShareTableOk) return found;
     }
+    return kShareTableOk;
+}
+
+// A table held row by row is one stream, which the processor's own fetching
+// reads well below the memory's speed; tested as four bands side by side it
+// is four. (Column-major, the columns already are several streams.)
+const int32_t kBandsFrom = 4096;  // rows
+
+// The rows of one of four equal bands of whole groups, for a row-major table
+// of kBandsFrom rows or more; 0 otherwise.
+int32_t bandRows(const ColumnMajor&, int32_t) { return 0; }
+int32_t bandRows(const RowMajor&, int32_t M) { return M >= kBandsFrom ? (M / 16) * 4 : 0; }
+
+// The whole check (L >= 1). Row-major, the four bands are first tested side
+// by side for as long as every group passes; then each band goes on in order
+// from where that stopped, then the groups after the bands, then the rows
+// after the last group one by one. Every group tested side by side holds no
+// problem, so the first problem found in this order is the first in row
+// order.
+template <class Layout>
+MEXKIT_TARGET_AVX2 ShareTableCheck checkAvx2(const Layout& table, int64_t tableElements,
+                                              int32_t M, int64_t valueElements, int32_t L,
+                                              ShareTableProblem* problem) {
+    const int64_t limit = tableElements < kIndexLimit ? tableElements : kIndexLimit;
+    const int32_t band = bandRows(table, M);
+    int32_t done = 0;  // rows at the start of each band known to hold no problem
+    for (; done < band; done += 4) {
+        const bool fine = groupFine(table, limit, M, valueElements, L, done) &
+                          groupFine(table, limit, M, valueElements, L, band + done) &
+                          groupFine(table, limit, M, valueElements, L, 2 * band + done) &
+                          groupFine(table, limit, M, valueElements, L, 3 * band + done);
+        if (!fine) break;
+    }
+    for (int32_t b = 0; b < 4 && band > 0; ++b) {
+        const ShareTableCheck found = checkGroups(table, tableElements, M, valueElements, L,
+                                                  b * band + done, (b + 1) * band, problem);
+        if (found != kShareTableOk) return found;
+    }
+    const int32_t groups = M & ~3;
+    const ShareTableCheck found =
+        checkGroups(table, tableElements, M, valueElements, L, 4 * band, groups, problem);
+    if (found != kShareTableOk) return found;
     return checkRows(table, tableElements, M, valueElements, L, groups, M, problem);
 }
 

@@ -634,6 +634,36 @@ TEST(SpreadAccumulateCompute, RowMajorCheckReportsTheSameProblem) {
     }
 }
 
+// Tables of 4096 rows or more are checked in four bands side by side first:
+// with faults planted in several bands, each before or after the others'
+// place, the first fault in row order is the one reported, as it is for the
+// column-major table.
+TEST(SpreadAccumulateCompute, RowMajorCheckOfLargeTablesNamesTheFirstProblem) {
+    mexkit_test::Rng rng(404);
+    for (int32_t M : {4096, 4099, 4111, 9000}) {
+        for (int trial = 0; trial < 12; ++trial) {
+            const int32_t W = 3 + trial % 8;
+            RandomTable r = randomMatrix(M, W, 13, 31 * M + trial);
+            const int32_t band = (M / 16) * 4;
+            expectRowMajorCheckAgrees(r.T, M, W, M, r.L, "no fault, M = " + std::to_string(M));
+            const int faults = 1 + rng.below(3);
+            for (int f = 0; f < faults; ++f) {
+                // A row in a random band (or the rows after the bands), at a
+                // random place in it.
+                const int32_t b = rng.below(4 * band < M ? 5 : 4);
+                const int32_t from = b * band, to = b < 4 ? (b + 1) * band : M;
+                const int32_t row = from + rng.below(to - from);
+                r.T[row + size_t(M)] = 1;
+                r.T[row + 2 * size_t(M)] = rng.below(2) ? 13 : kNaN;
+            }
+            EXPECT_NE(check(reference::checkShareTable, r.T, M, M, r.L).found, kShareTableOk);
+            expectRowMajorCheckAgrees(r.T, M, W, M, r.L,
+                                      std::to_string(faults) + " faults, M = " +
+                                          std::to_string(M) + ", trial " + std::to_string(trial));
+        }
+    }
+}
+
 TEST(SpreadAccumulateCompute, RowMajorEntriesRunTheChosenPaths) {
     const int32_t M = 257, W = 9;
     const RandomTable r = randomMatrix(M, W, 17, 4343);
