@@ -92,67 +92,40 @@ void spread(benchmark::State& state, SpreadFn compute, int32_t length) {
     mexkit_bench::setBytes(state, kReadBytes + writeBytes(length));
 }
 
-void check(benchmark::State& state, int32_t length) {
+// The table check of one layout: column-major, or (rows) the table held row
+// by row.
+ShareTableCheck checkTable(const Inputs& in, bool rows, int32_t length) {
+    ShareTableProblem problem;
+    return rows ? checkShareTableRowMajor(in.byRows.data(), kValues, kColumns, kValues, length,
+                                          &problem)
+                : checkShareTable(in.T.data(), static_cast<int64_t>(in.T.size()), kValues,
+                                  kValues, length, &problem);
+}
+
+void check(benchmark::State& state, int32_t length, bool rows) {
     const Inputs& in = inputs(length);
     for (auto _ : state) {
-        ShareTableProblem problem;
-        const ShareTableCheck found = checkShareTable(
-            in.T.data(), static_cast<int64_t>(in.T.size()), kValues, kValues, length, &problem);
+        const ShareTableCheck found = checkTable(in, rows, length);
         benchmark::DoNotOptimize(found);
         if (found != kShareTableOk) state.SkipWithError("the table was rejected");
     }
     mexkit_bench::setBytes(state, (1.0 + kTargets) * kValues * sizeof(double));
 }
 
-void checkAndSpread(benchmark::State& state, int32_t length) {
+// The spreading of one layout, after the check when withCheck.
+void checkAndSpread(benchmark::State& state, int32_t length, bool rows, bool withCheck) {
     const Inputs& in = inputs(length);
     std::vector<double> S(length);
     for (auto _ : state) {
-        ShareTableProblem problem;
-        const ShareTableCheck found = checkShareTable(
-            in.T.data(), static_cast<int64_t>(in.T.size()), kValues, kValues, length, &problem);
-        if (found != kShareTableOk) state.SkipWithError("the table was rejected");
-        accumulateShares(in.v.data(), in.T.data(), kValues, S.data(), length);
-        benchmark::DoNotOptimize(S.data());
-        benchmark::ClobberMemory();
-    }
-    mexkit_bench::setBytes(state, kReadBytes + writeBytes(length));
-}
-
-// The row-major entries on the table held row by row.
-void spreadRows(benchmark::State& state, SpreadRowMajorFn compute, int32_t length) {
-    const Inputs& in = inputs(length);
-    std::vector<double> S(length);
-    for (auto _ : state) {
-        compute(in.v.data(), in.byRows.data(), kValues, kColumns, S.data(), length);
-        benchmark::DoNotOptimize(S.data());
-        benchmark::ClobberMemory();
-    }
-    mexkit_bench::setBytes(state, kReadBytes + writeBytes(length));
-}
-
-void checkRows(benchmark::State& state, int32_t length) {
-    const Inputs& in = inputs(length);
-    for (auto _ : state) {
-        ShareTableProblem problem;
-        const ShareTableCheck found = checkShareTableRowMajor(in.byRows.data(), kValues,
-                                                              kColumns, kValues, length, &problem);
-        benchmark::DoNotOptimize(found);
-        if (found != kShareTableOk) state.SkipWithError("the table was rejected");
-    }
-    mexkit_bench::setBytes(state, (1.0 + kTargets) * kValues * sizeof(double));
-}
-
-void checkAndSpreadRows(benchmark::State& state, int32_t length) {
-    const Inputs& in = inputs(length);
-    std::vector<double> S(length);
-    for (auto _ : state) {
-        ShareTableProblem problem;
-        const ShareTableCheck found = checkShareTableRowMajor(in.byRows.data(), kValues,
-                                                              kColumns, kValues, length, &problem);
-        if (found != kShareTableOk) state.SkipWithError("the table was rejected");
-        accumulateSharesRowMajor(in.v.data(), in.byRows.data(), kValues, kColumns, S.data(),
-                                 length);
+        if (withCheck && checkTable(in, rows, length) != kShareTableOk) {
+            state.SkipWithError("the table was rejected");
+        }
+        if (rows) {
+            accumulateSharesRowMajor(in.v.data(), in.byRows.data(), kValues, kColumns, S.data(),
+                                     length);
+        } else {
+            accumulateShares(in.v.data(), in.T.data(), kValues, S.data(), length);
+        }
         benchmark::DoNotOptimize(S.data());
         benchmark::ClobberMemory();
     }
@@ -175,18 +148,22 @@ const bool registered = [] {
         benchmark::RegisterBenchmark((group + "/fast").c_str(), [length](benchmark::State& s) {
             spread(s, accumulateShares, length);
         });
-        benchmark::RegisterBenchmark((group + "/check").c_str(),
-                                     [length](benchmark::State& s) { check(s, length); });
-        benchmark::RegisterBenchmark((group + "/check+fast").c_str(),
-                                     [length](benchmark::State& s) { checkAndSpread(s, length); });
-        benchmark::RegisterBenchmark((group + "/rows/fast").c_str(), [length](benchmark::State& s) {
-            spreadRows(s, accumulateSharesRowMajor, length);
-        });
-        benchmark::RegisterBenchmark((group + "/rows/check").c_str(),
-                                     [length](benchmark::State& s) { checkRows(s, length); });
-        benchmark::RegisterBenchmark(
-            (group + "/rows/check+fast").c_str(),
-            [length](benchmark::State& s) { checkAndSpreadRows(s, length); });
+        for (bool rows : {false, true}) {
+            const std::string prefix = group + (rows ? "/rows/" : "/");
+            if (rows) {
+                benchmark::RegisterBenchmark(
+                    (prefix + "fast").c_str(),
+                    [length](benchmark::State& s) { checkAndSpread(s, length, true, false); });
+            }
+            benchmark::RegisterBenchmark((prefix + "check").c_str(),
+                                         [length, rows](benchmark::State& s) {
+                                             check(s, length, rows);
+                                         });
+            benchmark::RegisterBenchmark((prefix + "check+fast").c_str(),
+                                         [length, rows](benchmark::State& s) {
+                                             checkAndSpread(s, length, rows, true);
+                                         });
+        }
     }
     return true;
 }();

@@ -49,6 +49,21 @@ std::vector<double> spread(SpreadFn run, const std::vector<double>& v,
     return S;
 }
 
+// The M x W column-major table T held row by row: element (i, c) at i*W + c.
+std::vector<double> byRows(const std::vector<double>& T, int32_t M, int32_t W) {
+    std::vector<double> rows(T.size());
+    for (int32_t i = 0; i < M; ++i)
+        for (int32_t c = 0; c < W; ++c) rows[size_t(i) * W + c] = T[i + size_t(c) * M];
+    return rows;
+}
+
+std::vector<double> spreadByRows(SpreadRowMajorFn run, const std::vector<double>& v,
+                                 const std::vector<double>& rows, int32_t W, int32_t L) {
+    std::vector<double> S(static_cast<size_t>(L), kNaN);  // cleared by the call
+    run(v.data(), rows.data(), static_cast<int32_t>(v.size()), W, S.data(), L);
+    return S;
+}
+
 struct Case {
     const char* what;
     std::vector<double> v;
@@ -95,8 +110,9 @@ std::vector<Case> definedCases() {
     };
 }
 
-// Every case through every path, and again with skipped rows in front so its
-// rows land in every lane of the four-row groups.
+// Every case through every path, the table column-major and held row by
+// row, and again with skipped rows in front so its rows land in every lane of
+// the four-row groups.
 TEST(SpreadAccumulateCompute, DefinedResults) {
     for (const Case& c : definedCases()) {
         for (int pad = 0; pad < 6; ++pad) {
@@ -108,6 +124,13 @@ TEST(SpreadAccumulateCompute, DefinedResults) {
             onEveryPath(accumulateSharesPaths, [&](Path, SpreadFn run) {
                 EXPECT_TRUE(sameBits(c.expected, spread(run, v, T, c.L)))
                     << c.what << ", " << pad << " rows in front";
+            });
+            const int32_t M = static_cast<int32_t>(v.size());
+            const int32_t W = static_cast<int32_t>(T.size() / v.size());
+            const std::vector<double> held = byRows(T, M, W);
+            onEveryPath(accumulateSharesRowMajorPaths, [&](Path, SpreadRowMajorFn run) {
+                EXPECT_TRUE(sameBits(c.expected, spreadByRows(run, v, held, W, c.L)))
+                    << c.what << ", held row by row, " << pad << " rows in front";
             });
         }
     }
@@ -404,21 +427,6 @@ TEST(SpreadAccumulateCompute, EntriesRunTheChosenPaths) {
 // ---------------------------------------------------------------------------
 // Tables held row by row (accumulateSharesRowMajor, checkShareTableRowMajor)
 
-// The M x W column-major table T held row by row: element (i, c) at i*W + c.
-std::vector<double> byRows(const std::vector<double>& T, int32_t M, int32_t W) {
-    std::vector<double> rows(T.size());
-    for (int32_t i = 0; i < M; ++i)
-        for (int32_t c = 0; c < W; ++c) rows[size_t(i) * W + c] = T[i + size_t(c) * M];
-    return rows;
-}
-
-std::vector<double> spreadByRows(SpreadRowMajorFn run, const std::vector<double>& v,
-                                 const std::vector<double>& rows, int32_t W, int32_t L) {
-    std::vector<double> S(static_cast<size_t>(L), kNaN);  // cleared by the call
-    run(v.data(), rows.data(), static_cast<int32_t>(v.size()), W, S.data(), L);
-    return S;
-}
-
 CheckResult checkByRows(CheckShareTableRowMajorFn run, const std::vector<double>& rows, int32_t M,
                         int32_t W, int64_t valueElements, int32_t L) {
     CheckResult r;
@@ -439,27 +447,6 @@ void expectRowMajorCheckAgrees(const std::vector<double>& T, int32_t M, int32_t 
         expectSameProblem(expected, checkByRows(run, rows, M, W, valueElements, L),
                           what.c_str());
     });
-}
-
-// The defined cases with the table held row by row, and again with skipped
-// rows in front so every row lands in every lane of the four-row groups.
-TEST(SpreadAccumulateCompute, RowMajorDefinedResults) {
-    for (const Case& c : definedCases()) {
-        for (int pad = 0; pad < 6; ++pad) {
-            std::vector<double> v(pad, kNaN);
-            std::vector<std::vector<double>> rows(pad, std::vector<double>{0, 0});
-            v.insert(v.end(), c.v.begin(), c.v.end());
-            rows.insert(rows.end(), c.rows.begin(), c.rows.end());
-            const std::vector<double> T = tableOf(rows, kFar);
-            const int32_t M = static_cast<int32_t>(v.size());
-            const int32_t W = static_cast<int32_t>(T.size() / v.size());
-            const std::vector<double> held = byRows(T, M, W);
-            onEveryPath(accumulateSharesRowMajorPaths, [&](Path, SpreadRowMajorFn run) {
-                EXPECT_TRUE(sameBits(c.expected, spreadByRows(run, v, held, W, c.L)))
-                    << c.what << ", " << pad << " rows in front";
-            });
-        }
-    }
 }
 
 TEST(SpreadAccumulateCompute, RowMajorNoRowsOrNoLength) {
