@@ -4,12 +4,14 @@ it lies (M the rows of v), and falls back to its column-major copy for any
 other shape. Every call must give the same bits, or the same error with the
 same message, in either order; the arguments stay as they were.
 
-Run with the package built: PYTHONPATH=build/python python3 -m pytest -q
-spread_accumulate/tests/test_spread_accumulate_orders.py"""
+Run with the package on the path:
+
+    PYTHONPATH=build/python python3 -m pytest -q spread_accumulate/tests/test_spread_accumulate_orders.py
+"""
 import numpy as np
 import pytest
 
-mexkit = pytest.importorskip("mexkit")
+import mexkit
 
 NAN_BITS = [0x7FF8000000000123, 0xFFF8000000000000, 0x7FF0000000000456, 0xFFF4000000000789]
 
