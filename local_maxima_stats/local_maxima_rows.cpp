@@ -1,0 +1,166 @@
+// The scan of an array stored row by row (getLocalMaximaRowMajor): its
+// reference loop and its portable and AVX2 paths.
+//
+// Row by row, the order of the sum is the order of memory, so the fast paths
+// need no bands and no reordering: each interior row is read once from left
+// to right, a chunk of columns at a time. A first pass over the chunk
+// appends every maximum to a buffer on the stack, in column order (the
+// portable kernel element by element, branch-free; the AVX2 kernel four
+// columns at a time, compressed with one permutation); a second pass adds
+// the buffer to the sum, one addition at a time. The rows above and below,
+// the neighbours, are read from cache as the previous and next rows.
+#include "local_maxima_private.h"
+
+namespace mexkit::local_maxima_stats {
+
+namespace reference {
+
+void getLocalMaximaRowMajor(const double* data, double threshold, int32_t* count, double* sum,
+                            int32_t columns, int32_t rows) {
+    *sum = 0.0;
+    *count = 0;
+    if (rows < 3) return;
+    const ptrdiff_t N = columns;
+    for (int32_t i = 1; i < rows - 1; ++i) {
+        if (columns < 3) continue;
+        for (int32_t j = 1; j < columns - 1; ++j) {
+            const double* p = data + i * N + j;
+            const double v = *p;
+            if (v >= threshold && v >= p[-1] && v >= p[1] && v >= p[N] && v >= p[-N]) {
+                *sum += v;
+                *count += 1;
+            }
+        }
+    }
+}
+
+}  // namespace reference
+
+namespace {
+
+using fast::isMaximum;
+using fast::kCompressTable;
+#if MEXKIT_HAVE_AVX2_PATH
+using fast::maximaAt4;
+#endif
+
+// Columns per chunk of a row: the buffer of one chunk's maxima is
+// kRowChunk + 4 doubles on the stack (the vector kernel stores four values
+// at a time and keeps those it counted).
+constexpr int32_t kRowChunk = 4096;
+
+// One chunk: columns j0 .. j1-1 (all interior) of the row at `row`, whose
+// neighbours are `stride` elements up and down, and the buffer for its
+// maxima.
+struct RowChunk {
+    const double* row;
+    ptrdiff_t stride;  // N
+    double threshold;
+    int32_t j0, j1;
+    double* values;  // j1 - j0 + 4 slots
+};
+
+// Both kernels put the chunk's maxima, in column order, at the start of
+// chunk.values and return how many there are.
+int32_t rowChunkPortable(const RowChunk& chunk) {
+    double* const values = chunk.values;
+    int32_t n = 0;
+    for (int32_t j = chunk.j0; j < chunk.j1; ++j) {
+        const double* p = chunk.row + j;
+        // Store every element, keep it only if it is a maximum.
+        values[n] = *p;
+        n += isMaximum(p, chunk.stride, chunk.threshold);
+    }
+    return n;
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+// Four columns at a time: maximaAt4 with the row stride compares the four
+// elements with their left and right neighbours (one column over) and with
+// the rows above and below (a stride away); the maxima among them move to
+// the front of the vector, which is stored at the end of the buffer.
+MEXKIT_TARGET_AVX2 inline int32_t appendMaxima4(const double* p, ptrdiff_t N, __m256d t,
+                                                double* values, int32_t n) {
+    const unsigned bits = static_cast<unsigned>(_mm256_movemask_pd(maximaAt4(p, N, t)));
+    const __m256i lanes =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kCompressTable.lanes[bits]));
+    const __m256d v = _mm256_loadu_pd(p);
+    _mm256_storeu_pd(values + n,
+                     _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), lanes)));
+    return n + kCompressTable.selected[bits];
+}
+
+MEXKIT_TARGET_AVX2 int32_t rowChunkAvx2(const RowChunk& chunk) {
+    double* const values = chunk.values;
+    const double* const row = chunk.row;
+    const ptrdiff_t N = chunk.stride;
+    const double threshold = chunk.threshold;
+    const int32_t j1 = chunk.j1;
+    const __m256d t = _mm256_set1_pd(threshold);
+    int32_t n = 0;
+    int32_t j = chunk.j0;
+    for (; j + 8 <= j1; j += 8) {
+        n = appendMaxima4(row + j, N, t, values, n);
+        n = appendMaxima4(row + j + 4, N, t, values, n);
+    }
+    if (j + 4 <= j1) {
+        n = appendMaxima4(row + j, N, t, values, n);
+        j += 4;
+    }
+    for (; j < j1; ++j) {
+        const double* p = row + j;
+        values[n] = *p;
+        n += isMaximum(p, N, threshold);
+    }
+    return n;
+}
+#endif
+
+// The interior rows one after another, each in chunks of columns, with the
+// kernels of path; every chunk's maxima are added before the next chunk.
+void scanRows(const double* data, double threshold, int32_t* count, double* sum,
+              int32_t columns, int32_t rows, mexkit::Path path) {
+    *sum = 0.0;
+    *count = 0;
+    if (rows < 3 || columns < 3) return;
+    double values[kRowChunk + 4];
+    const ptrdiff_t N = columns;
+    double s = 0.0;
+    int32_t total = 0;
+    for (int32_t i = 1; i < rows - 1; ++i) {
+        for (int32_t j0 = 1; j0 < columns - 1; j0 += kRowChunk) {
+            const int32_t left = columns - 1 - j0;
+            const RowChunk chunk{data + i * N, N, threshold, j0,
+                                 j0 + (left < kRowChunk ? left : kRowChunk), values};
+            const int32_t n = LOCAL_MAXIMA_RUN_KERNEL(rowChunk, chunk, path);
+            for (int32_t k = 0; k < n; ++k) s += values[k];
+            total += n;
+        }
+    }
+    *sum = s;
+    *count = total;
+}
+
+void scanRowsPortable(const double* data, double threshold, int32_t* count, double* sum,
+                      int32_t columns, int32_t rows) {
+    scanRows(data, threshold, count, sum, columns, rows, mexkit::Path::Portable);
+}
+
+#if MEXKIT_HAVE_AVX2_PATH
+void scanRowsAvx2(const double* data, double threshold, int32_t* count, double* sum,
+                  int32_t columns, int32_t rows) {
+    scanRows(data, threshold, count, sum, columns, rows, mexkit::Path::Avx2);
+}
+#endif
+
+}  // namespace
+
+extern const mexkit::PathTable<ScanFn> getLocalMaximaRowMajorPaths = {
+    {reference::getLocalMaximaRowMajor, scanRowsPortable, MEXKIT_AVX2_ENTRY(scanRowsAvx2)}};
+
+void getLocalMaximaRowMajor(const double* data, double threshold, int32_t* count, double* sum,
+                            int32_t columns, int32_t rows) {
+    getLocalMaximaRowMajorPaths.bestFunction()(data, threshold, count, sum, columns, rows);
+}
+
+}  // namespace mexkit::local_maxima_stats
