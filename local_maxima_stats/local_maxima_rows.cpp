@@ -49,15 +49,22 @@ using fast::maximaAt4;
 // at a time and keeps those it counted).
 constexpr int32_t kRowChunk = 4096;
 
+// How far ahead of the element being scanned, in the row below (read here
+// for the first time), the vector kernel prefetches: the hardware
+// prefetchers alone leave the scan waiting on memory where maxima are few.
+constexpr ptrdiff_t kPrefetchAhead = 1024;
+
 // One chunk: columns j0 .. j1-1 (all interior) of the row at `row`, whose
 // neighbours are `stride` elements up and down, and the buffer for its
-// maxima.
+// maxima. lastOffset is the offset from `row` of the array's last element:
+// no prefetch goes beyond it.
 struct RowChunk {
     const double* row;
     ptrdiff_t stride;  // N
     double threshold;
     int32_t j0, j1;
     double* values;  // j1 - j0 + 4 slots
+    ptrdiff_t lastOffset;
 };
 
 // Both kernels put the chunk's maxima, in column order, at the start of
@@ -75,13 +82,11 @@ int32_t rowChunkPortable(const RowChunk& chunk) {
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
-// Four columns at a time: maximaAt4 with the row stride compares the four
-// elements with their left and right neighbours (one column over) and with
-// the rows above and below (a stride away); the maxima among them move to
-// the front of the vector, which is stored at the end of the buffer.
-MEXKIT_TARGET_AVX2 inline int32_t appendMaxima4(const double* p, ptrdiff_t N, __m256d t,
-                                                double* values, int32_t n) {
-    const unsigned bits = static_cast<unsigned>(_mm256_movemask_pd(maximaAt4(p, N, t)));
+// The maxima among the four elements at p (lanes of `maxima`) moved to the
+// front of a vector, stored at the end of the buffer.
+MEXKIT_TARGET_AVX2 inline int32_t appendMaxima4(const double* p, __m256d maxima, double* values,
+                                                int32_t n) {
+    const unsigned bits = static_cast<unsigned>(_mm256_movemask_pd(maxima));
     const __m256i lanes =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kCompressTable.lanes[bits]));
     const __m256d v = _mm256_loadu_pd(p);
@@ -90,6 +95,10 @@ MEXKIT_TARGET_AVX2 inline int32_t appendMaxima4(const double* p, ptrdiff_t N, __
     return n + kCompressTable.selected[bits];
 }
 
+// Eight columns at a time, as two vectors: maximaAt4 with the row stride
+// compares four elements with their left and right neighbours (one column
+// over) and with the rows above and below (a stride away). Eight columns
+// without a maximum, most of a picture, store nothing.
 MEXKIT_TARGET_AVX2 int32_t rowChunkAvx2(const RowChunk& chunk) {
     double* const values = chunk.values;
     const double* const row = chunk.row;
@@ -99,12 +108,21 @@ MEXKIT_TARGET_AVX2 int32_t rowChunkAvx2(const RowChunk& chunk) {
     const __m256d t = _mm256_set1_pd(threshold);
     int32_t n = 0;
     int32_t j = chunk.j0;
+    const ptrdiff_t lastOffset = chunk.lastOffset;
     for (; j + 8 <= j1; j += 8) {
-        n = appendMaxima4(row + j, N, t, values, n);
-        n = appendMaxima4(row + j + 4, N, t, values, n);
+        const double* p = row + j;
+        const ptrdiff_t ahead = N + kPrefetchAhead + j;
+        _mm_prefetch(reinterpret_cast<const char*>(row + (ahead < lastOffset ? ahead : lastOffset)),
+                     _MM_HINT_T0);
+        const __m256d m0 = maximaAt4(p, N, t);
+        const __m256d m1 = maximaAt4(p + 4, N, t);
+        const __m256d any = _mm256_or_pd(m0, m1);
+        if (_mm256_testz_pd(any, any)) continue;
+        n = appendMaxima4(p, m0, values, n);
+        n = appendMaxima4(p + 4, m1, values, n);
     }
     if (j + 4 <= j1) {
-        n = appendMaxima4(row + j, N, t, values, n);
+        n = appendMaxima4(row + j, maximaAt4(row + j, N, t), values, n);
         j += 4;
     }
     for (; j < j1; ++j) {
@@ -131,7 +149,8 @@ void scanRows(const double* data, double threshold, int32_t* count, double* sum,
         for (int32_t j0 = 1; j0 < columns - 1; j0 += kRowChunk) {
             const int32_t left = columns - 1 - j0;
             const RowChunk chunk{data + i * N, N, threshold, j0,
-                                 j0 + (left < kRowChunk ? left : kRowChunk), values};
+                                 j0 + (left < kRowChunk ? left : kRowChunk), values,
+                                 (rows - i) * N - 1};
             const int32_t n = LOCAL_MAXIMA_RUN_KERNEL(rowChunk, chunk, path);
             for (int32_t k = 0; k < n; ++k) s += values[k];
             total += n;
