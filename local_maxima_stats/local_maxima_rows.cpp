@@ -54,6 +54,10 @@ constexpr int32_t kRowChunk = 4096;
 // prefetchers alone leave the scan waiting on memory where maxima are few.
 constexpr ptrdiff_t kPrefetchAhead = 1024;
 
+// Chunks after one with at most one maximum in this many elements are
+// expected to have few maxima too.
+constexpr int32_t kFewMaximaSpacing = 64;
+
 // One chunk: columns j0 .. j1-1 (all interior) of the row at `row`, whose
 // neighbours are `stride` elements up and down, and the buffer for its
 // maxima. lastOffset is the offset from `row` of the array's last element:
@@ -65,20 +69,28 @@ struct RowChunk {
     int32_t j0, j1;
     double* values;  // j1 - j0 + 4 slots
     ptrdiff_t lastOffset;
+    bool fewMaxima;  // the chunk before had at most one maximum in kFewMaximaSpacing
 };
 
 // Both kernels put the chunk's maxima, in column order, at the start of
 // chunk.values and return how many there are.
-int32_t rowChunkPortable(const RowChunk& chunk) {
-    double* const values = chunk.values;
-    int32_t n = 0;
-    for (int32_t j = chunk.j0; j < chunk.j1; ++j) {
+
+// Columns j .. j1-1 one at a time: every element is stored, and kept only if
+// it is a maximum.
+inline int32_t appendMaximaOneByOne(const RowChunk& chunk, int32_t j, double* values,
+                                    int32_t n) {
+    for (; j < chunk.j1; ++j) {
         const double* p = chunk.row + j;
-        // Store every element, keep it only if it is a maximum.
         values[n] = *p;
         n += isMaximum(p, chunk.stride, chunk.threshold);
     }
     return n;
+}
+
+// One column at a time: a branch for the blocks without maxima would cost
+// more on dense maxima, where it is hard to predict, than it saves on sparse.
+int32_t rowChunkPortable(const RowChunk& chunk) {
+    return appendMaximaOneByOne(chunk, chunk.j0, chunk.values, 0);
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
@@ -97,9 +109,12 @@ MEXKIT_TARGET_AVX2 inline int32_t appendMaxima4(const double* p, __m256d maxima,
 
 // Eight columns at a time, as two vectors: maximaAt4 with the row stride
 // compares four elements with their left and right neighbours (one column
-// over) and with the rows above and below (a stride away). Eight columns
-// without a maximum, most of a picture, store nothing.
-MEXKIT_TARGET_AVX2 int32_t rowChunkAvx2(const RowChunk& chunk) {
+// over) and with the rows above and below (a stride away). With
+// kSkipEmpty, eight columns without a maximum store nothing: that pays
+// where maxima are rare, and costs a branch that is hard to predict where
+// they are not.
+template <bool kSkipEmpty>
+MEXKIT_TARGET_AVX2 int32_t rowChunkAvx2Loop(const RowChunk& chunk) {
     double* const values = chunk.values;
     const double* const row = chunk.row;
     const ptrdiff_t N = chunk.stride;
@@ -116,8 +131,10 @@ MEXKIT_TARGET_AVX2 int32_t rowChunkAvx2(const RowChunk& chunk) {
                      _MM_HINT_T0);
         const __m256d m0 = maximaAt4(p, N, t);
         const __m256d m1 = maximaAt4(p + 4, N, t);
-        const __m256d any = _mm256_or_pd(m0, m1);
-        if (_mm256_testz_pd(any, any)) continue;
+        if (kSkipEmpty) {
+            const __m256d any = _mm256_or_pd(m0, m1);
+            if (_mm256_testz_pd(any, any)) continue;
+        }
         n = appendMaxima4(p, m0, values, n);
         n = appendMaxima4(p + 4, m1, values, n);
     }
@@ -125,12 +142,11 @@ MEXKIT_TARGET_AVX2 int32_t rowChunkAvx2(const RowChunk& chunk) {
         n = appendMaxima4(row + j, maximaAt4(row + j, N, t), values, n);
         j += 4;
     }
-    for (; j < j1; ++j) {
-        const double* p = row + j;
-        values[n] = *p;
-        n += isMaximum(p, N, threshold);
-    }
-    return n;
+    return appendMaximaOneByOne(chunk, j, values, n);
+}
+
+MEXKIT_TARGET_AVX2 int32_t rowChunkAvx2(const RowChunk& chunk) {
+    return chunk.fewMaxima ? rowChunkAvx2Loop<true>(chunk) : rowChunkAvx2Loop<false>(chunk);
 }
 #endif
 
@@ -145,15 +161,17 @@ void scanRows(const double* data, double threshold, int32_t* count, double* sum,
     const ptrdiff_t N = columns;
     double s = 0.0;
     int32_t total = 0;
+    bool fewMaxima = true;
     for (int32_t i = 1; i < rows - 1; ++i) {
         for (int32_t j0 = 1; j0 < columns - 1; j0 += kRowChunk) {
             const int32_t left = columns - 1 - j0;
-            const RowChunk chunk{data + i * N, N, threshold, j0,
-                                 j0 + (left < kRowChunk ? left : kRowChunk), values,
-                                 (rows - i) * N - 1};
+            const int32_t width = left < kRowChunk ? left : kRowChunk;
+            const RowChunk chunk{data + i * N, N,      threshold,          j0,
+                                 j0 + width,   values, (rows - i) * N - 1, fewMaxima};
             const int32_t n = LOCAL_MAXIMA_RUN_KERNEL(rowChunk, chunk, path);
             for (int32_t k = 0; k < n; ++k) s += values[k];
             total += n;
+            fewMaxima = n * kFewMaximaSpacing <= width;
         }
     }
     *sum = s;
