@@ -178,22 +178,18 @@ void scanRows(const double* data, double threshold, int32_t* count, double* sum,
     *count = total;
 }
 
-void scanRowsPortable(const double* data, double threshold, int32_t* count, double* sum,
-                      int32_t columns, int32_t rows) {
-    scanRows(data, threshold, count, sum, columns, rows, mexkit::Path::Portable);
+// The entry of each fast path.
+template <mexkit::Path kPath>
+void scanRowsOn(const double* data, double threshold, int32_t* count, double* sum,
+                int32_t columns, int32_t rows) {
+    scanRows(data, threshold, count, sum, columns, rows, kPath);
 }
-
-#if MEXKIT_HAVE_AVX2_PATH
-void scanRowsAvx2(const double* data, double threshold, int32_t* count, double* sum,
-                  int32_t columns, int32_t rows) {
-    scanRows(data, threshold, count, sum, columns, rows, mexkit::Path::Avx2);
-}
-#endif
 
 }  // namespace
 
 extern const mexkit::PathTable<ScanFn> getLocalMaximaRowMajorPaths = {
-    {reference::getLocalMaximaRowMajor, scanRowsPortable, MEXKIT_AVX2_ENTRY(scanRowsAvx2)}};
+    {reference::getLocalMaximaRowMajor, scanRowsOn<mexkit::Path::Portable>,
+     MEXKIT_AVX2_ENTRY(scanRowsOn<mexkit::Path::Avx2>)}};
 
 void getLocalMaximaRowMajor(const double* data, double threshold, int32_t* count, double* sum,
                             int32_t columns, int32_t rows) {

@@ -29,10 +29,14 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
                     int32_t columns, int32_t rows);
 
 // The literal loop that defines the results: rows outer, columns inner, each
-// element fetched through getVal.
+// element fetched through getVal. And the same loop on an array stored row
+// by row (getLocalMaximaRowMajor below), with element (i, j) at
+// i*columns + j.
 namespace reference {
 void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
                     int32_t columns, int32_t rows);
+void getLocalMaximaRowMajor(const double* data, double threshold, int32_t* count, double* sum,
+                            int32_t columns, int32_t rows);
 }  // namespace reference
 
 // The fast order and its tuning. The order the fast paths take the interior
@@ -104,13 +108,6 @@ extern const mexkit::PathTable<ScanFn> getLocalMaximaPaths;
 // fastest path, as getLocalMaxima does.
 void getLocalMaximaRowMajor(const double* data, double threshold, int32_t* count, double* sum,
                             int32_t columns, int32_t rows);
-
-namespace reference {
-// The loop of reference::getLocalMaxima with the element (i, j) at
-// i*columns + j.
-void getLocalMaximaRowMajor(const double* data, double threshold, int32_t* count, double* sum,
-                            int32_t columns, int32_t rows);
-}  // namespace reference
 
 // Every path of getLocalMaximaRowMajor: the reference, and the row-by-row
 // scan with portable and with AVX2 kernels (local_maxima_rows.cpp).
