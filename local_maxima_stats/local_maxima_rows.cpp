@@ -3,12 +3,14 @@
 //
 // Row by row, the order of the sum is the order of memory, so the fast paths
 // need no bands and no reordering: each interior row is read once from left
-// to right, a chunk of columns at a time. A first pass over the chunk
-// appends every maximum to a buffer on the stack, in column order (the
-// portable kernel element by element, branch-free; the AVX2 kernel four
-// columns at a time, compressed with one permutation); a second pass adds
-// the buffer to the sum, one addition at a time. The rows above and below,
-// the neighbours, are read from cache as the previous and next rows.
+// to right, a chunk of up to kRowChunk columns at a time. A first pass over
+// the chunk appends every maximum to a buffer on the stack, in column order
+// (the portable kernel element by element, branch-free; the AVX2 kernel
+// eight columns at a time, each four compressed with one permutation,
+// prefetching the row below ahead of the scan, and skipping blocks of eight
+// without a maximum after a chunk with few maxima); a second pass adds the
+// buffer to the sum, one addition at a time. The rows above and below, the
+// neighbours, are the previous and next rows, read from cache.
 #include "local_maxima_private.h"
 
 namespace mexkit::local_maxima_stats {
