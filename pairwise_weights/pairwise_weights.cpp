@@ -113,10 +113,10 @@ inline const T& rightOf(const T& fixed, const T& running) {
     return L == Line::Row ? running : fixed;
 }
 
-// Rows handled per block in mode 3: the quotients of a block are formed first,
-// then their logarithms, then the products, in a buffer on the stack. Short
-// blocks measured best: the vector work of one block overlaps the log calls
-// around it.
+// Elements of a line handled per block in mode 3: the quotients of a block
+// are formed first, then their logarithms, then the products, in a buffer on
+// the stack. Short blocks measured best: the vector work of one block
+// overlaps the log calls around it.
 constexpr ptrdiff_t kLogBlock = 64;
 
 // One element of modes 1, 2 and 4 from W(r, c), v[r] and v[c]; the same

@@ -21,10 +21,11 @@
 // R0 over as they lie (host/gateway/row_major.h). When both are, and both are
 // exactly N x N, the value form reads them there and makes R in C order too:
 // after the checks, mxGetNumberOfDimensions, mxGetM and mxGetN of W and R0,
-// then R (C order, R0's shape), mxGetPr(v), mxGetM(v), mxGetPr(mode), and
-// the weights computed row by row (or R0 copied, for a mode that writes
-// nothing), with no mxGetPr of W, R0 or R. Every other call (W or R0 in
-// column-major order or of another shape, the in-place form) is as above.
+// then R (C order, R0's shape) and mxGetPr(R), mxGetPr(v), mxGetM(v),
+// mxGetPr(mode), and the weights computed row by row (or R0 copied, for a
+// mode that writes nothing), with no mxGetPr of W or R0. Every other call
+// (W or R0 in column-major order or of another shape, the in-place form, N
+// = 0) is as above.
 #include <stdint.h>
 
 #include <atomic>
