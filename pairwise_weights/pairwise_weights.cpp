@@ -40,26 +40,32 @@ using mexkit::mulInOrder;
 
 namespace reference {
 
+namespace {
+
+// Element (r, c) of modes 1 to 4 from its base weight w, by the formulas as
+// written, with v[r] and v[c] read here.
+inline double definedElement(double w, const double* v, int32_t r, int32_t c, int32_t mode) {
+    switch (mode) {
+        case 1:
+            return mulInOrder(w, v[r]);
+        case 2:
+            return mulInOrder(w, myabs(v[r] - v[c]));
+        case 3:
+            return mulInOrder(w, myabs(log(v[r] / v[c])));
+        default:
+            return w / (myabs(v[r] - v[c]) + 1e-12);
+    }
+}
+
+}  // namespace
+
 void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode) {
     if (!pairwiseWeightsWrites(N, mode)) return;
     for (int32_t c = 0; c < N; ++c) {
         for (int32_t r = 0; r < N; ++r) {
             const int32_t k = r + c * N;
-            switch (mode) {
-                case 1:
-                    R[k] = mulInOrder(W[k], v[r]);
-                    break;
-                case 2:
-                    R[k] = mulInOrder(W[k], myabs(v[r] - v[c]));
-                    break;
-                case 3:
-                    R[k] = mulInOrder(W[k], myabs(log(v[r] / v[c])));
-                    break;
-                default:
-                    R[k] = W[k] / (myabs(v[r] - v[c]) + 1e-12);
-                    break;
-            }
+            R[k] = definedElement(W[k], v, r, c, mode);
         }
     }
 }
@@ -70,20 +76,7 @@ void computePairwiseWeightsRowMajor(const double* v, const double* W, double* R,
     for (int32_t r = 0; r < N; ++r) {
         for (int32_t c = 0; c < N; ++c) {
             const int32_t k = r * N + c;
-            switch (mode) {
-                case 1:
-                    R[k] = mulInOrder(W[k], v[r]);
-                    break;
-                case 2:
-                    R[k] = mulInOrder(W[k], myabs(v[r] - v[c]));
-                    break;
-                case 3:
-                    R[k] = mulInOrder(W[k], myabs(log(v[r] / v[c])));
-                    break;
-                default:
-                    R[k] = W[k] / (myabs(v[r] - v[c]) + 1e-12);
-                    break;
-            }
+            R[k] = definedElement(W[k], v, r, c, mode);
         }
     }
 }

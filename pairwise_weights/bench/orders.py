@@ -6,26 +6,19 @@ and whether both orders gave the same bits.
         [--n 2048] [--repeats 24] [--modes 1,2,3,4]
 """
 import argparse
-import statistics
-import time
+import importlib.util
+import os
 
 import numpy as np
 
 import mexkit
 
-
-def interleaved(runs, reps):
-    """Median milliseconds of each run, the runs alternating and in turn first."""
-    times = {name: [] for name in runs}
-    for run in runs.values():
-        run()  # warm up: page in the code and the arrays
-    names = list(runs)
-    for r in range(reps):
-        for name in names[r % len(names):] + names[:r % len(names)]:
-            start = time.perf_counter()
-            runs[name]()
-            times[name].append(time.perf_counter() - start)
-    return {name: 1e3 * statistics.median(t) for name, t in times.items()}
+# The interleaved timing of python/bench.py.
+_BENCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "python", "bench.py")
+_spec = importlib.util.spec_from_file_location("mexkit_bench", _BENCH)
+_bench = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_bench)
+interleaved = _bench.interleaved
 
 
 def main():
