@@ -1,5 +1,7 @@
 // The scan on raw column-major data: the defined results on small fixtures,
-// and every fast path against the literal reference loop, bit for bit.
+// and every fast path against the literal reference loop, bit for bit. The
+// scan of the same arrays stored row by row: every path against the
+// column-major reference, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
