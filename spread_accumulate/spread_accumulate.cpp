@@ -94,25 +94,16 @@ MEXKIT_TARGET_AVX2 inline void positionsOf4(const ColumnMajor& t, ptrdiff_t i, i
     }
 }
 
-// Row-major, the four targets of each row are one vector, truncated, and the
-// 4 x 4 block of ints is transposed. Some row has maxCount targets, so every
-// row of the matrix has columns up to maxCount + 1: the entries of columns
-// 2 + k .. 1 + k + n lie inside each row. Columns past that are not read (a
-// masked load where the block would run past column maxCount + 1).
-MEXKIT_TARGET_AVX2 inline void positionsOf4(const RowMajor& t, ptrdiff_t i, int32_t k, int32_t n,
-                                            __m128i, int32_t, int32_t maxCount, __m128i p[4]) {
+// Row-major, the four targets of each row are one vector (table::rowBlocksOf4,
+// which reads only the rows' own targets), truncated, and the 4 x 4 block of
+// ints is transposed.
+MEXKIT_TARGET_AVX2 inline void positionsOf4(const RowMajor& t, ptrdiff_t i, int32_t k, int32_t,
+                                            __m128i d, int32_t minCount, int32_t,
+                                            __m128i p[4]) {
+    __m256d x[4];
+    table::rowBlocksOf4(t, i, k, d, minCount, x);
     __m128i r[4];
-    if (k + 4 <= maxCount) {
-        for (int32_t j = 0; j < 4; ++j) {
-            r[j] = _mm256_cvttpd_epi32(_mm256_loadu_pd(t.at(i + j, 2 + k)));
-        }
-    } else {
-        const __m256i inside =
-            _mm256_cmpgt_epi64(_mm256_set1_epi64x(n), _mm256_setr_epi64x(0, 1, 2, 3));
-        for (int32_t j = 0; j < 4; ++j) {
-            r[j] = _mm256_cvttpd_epi32(_mm256_maskload_pd(t.at(i + j, 2 + k), inside));
-        }
-    }
+    for (int32_t j = 0; j < 4; ++j) r[j] = _mm256_cvttpd_epi32(x[j]);
     const __m128i a = _mm_unpacklo_epi32(r[0], r[1]);  // (0,k) (1,k) (0,k+1) (1,k+1)
     const __m128i b = _mm_unpacklo_epi32(r[2], r[3]);  // (2,k) (3,k) (2,k+1) (3,k+1)
     const __m128i c = _mm_unpackhi_epi32(r[0], r[1]);  // (0,k+2) (1,k+2) (0,k+3) (1,k+3)

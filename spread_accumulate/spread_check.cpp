@@ -110,35 +110,16 @@ MEXKIT_TARGET_AVX2 bool targetsInside(const ColumnMajor& table, ptrdiff_t i, __m
     return _mm256_movemask_pd(inside) == 0xF;
 }
 
-// Row-major, four targets of one row are one vector. Some row has maxCount
-// targets, so every row of the matrix has columns up to maxCount + 1: the
-// loads stay inside each row. Where not every row has all four targets of a
-// block, each row's block is loaded with the mask of its own targets, and
-// the lanes left out read as 0, which lies inside (L >= 1).
+// Row-major, four targets of one row are one vector (table::rowBlocksOf4,
+// which reads only the rows' own targets); the lanes left out read as 0,
+// which lies inside (L >= 1).
 MEXKIT_TARGET_AVX2 inline bool targetsInside(const RowMajor& table, ptrdiff_t i, __m128i d,
                                              int32_t minCount, int32_t maxCount, int32_t L) {
-    const __m256i lanes = _mm256_setr_epi64x(0, 1, 2, 3);
     __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     for (int32_t k = 0; k < maxCount; k += 4) {
-        if (k + 4 <= minCount) {
-            for (int32_t j = 0; j < 4; ++j) {
-                inside = _mm256_and_pd(inside,
-                                       insideResult(_mm256_loadu_pd(table.at(i + j, 2 + k)), L));
-            }
-            continue;
-        }
-        // The targets k .. k+3 each row has: lanes below its count minus k,
-        // formed in 64 bits (a count may be INT32_MIN).
-        const __m256i left = _mm256_sub_epi64(_mm256_cvtepi32_epi64(d), _mm256_set1_epi64x(k));
-        const __m256i own[4] = {_mm256_permute4x64_epi64(left, 0x00),
-                                _mm256_permute4x64_epi64(left, 0x55),
-                                _mm256_permute4x64_epi64(left, 0xAA),
-                                _mm256_permute4x64_epi64(left, 0xFF)};
-        for (int32_t j = 0; j < 4; ++j) {
-            const __m256i live = _mm256_cmpgt_epi64(own[j], lanes);
-            inside = _mm256_and_pd(
-                inside, insideResult(_mm256_maskload_pd(table.at(i + j, 2 + k), live), L));
-        }
+        __m256d r[4];
+        table::rowBlocksOf4(table, i, k, d, minCount, r);
+        for (int32_t j = 0; j < 4; ++j) inside = _mm256_and_pd(inside, insideResult(r[j], L));
     }
     return _mm256_movemask_pd(inside) == 0xF;
 }

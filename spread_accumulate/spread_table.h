@@ -62,6 +62,30 @@ MEXKIT_TARGET_AVX2 inline __m128i countsOf4(const RowMajor& t, ptrdiff_t i) {
         _mm256_set_pd(*t.at(i + 3, 1), *t.at(i + 2, 1), *t.at(i + 1, 1), *t.at(i, 1)));
 }
 
+// Row-major: targets k .. k+3 of each of rows i .. i+3, r[j] those of row
+// i + j as they lie. d holds the rows' counts (below 1 for a row not
+// counted), minCount the smallest. Only the rows' own targets are read:
+// where not every row has all four, each row's block is loaded with the mask
+// of its own, and the lanes left out read as 0.
+MEXKIT_TARGET_AVX2 inline void rowBlocksOf4(const RowMajor& t, ptrdiff_t i, int32_t k, __m128i d,
+                                            int32_t minCount, __m256d r[4]) {
+    if (k + 4 <= minCount) {
+        for (int32_t j = 0; j < 4; ++j) r[j] = _mm256_loadu_pd(t.at(i + j, 2 + k));
+        return;
+    }
+    // The targets each row has from k on, formed in 64 bits (a count may be
+    // INT32_MIN), then compared with the lanes' offsets 0 .. 3.
+    const __m256i left = _mm256_sub_epi64(_mm256_cvtepi32_epi64(d), _mm256_set1_epi64x(k));
+    const __m256i lanes = _mm256_setr_epi64x(0, 1, 2, 3);
+    const __m256i own[4] = {_mm256_permute4x64_epi64(left, 0x00),
+                            _mm256_permute4x64_epi64(left, 0x55),
+                            _mm256_permute4x64_epi64(left, 0xAA),
+                            _mm256_permute4x64_epi64(left, 0xFF)};
+    for (int32_t j = 0; j < 4; ++j) {
+        r[j] = _mm256_maskload_pd(t.at(i + j, 2 + k), _mm256_cmpgt_epi64(own[j], lanes));
+    }
+}
+
 #endif
 
 }  // namespace mexkit::spread_accumulate::table
