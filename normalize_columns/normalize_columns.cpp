@@ -1,6 +1,7 @@
 #include "normalize_columns.h"
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "paths.h"
 #include "ordered_arith.h"
@@ -65,6 +66,12 @@ constexpr size_t kGroupBytes = 256 * 1024;
 // per-core cache at all. So a strip is as wide as keeps it within the
 // shared cache (32 MiB), whose reads the quotients then take in reverse.
 constexpr size_t kStripBytes = size_t(32) << 20;
+
+// The AVX2 path writes the quotients of an array this large past the caches
+// (non-temporal stores): the result cannot stay in the shared cache beside
+// the argument anyway, its lines need not be read before they are written,
+// and the argument's rows stay cached for the quotients to read.
+constexpr size_t kStreamBytes = size_t(24) << 20;
 
 // The in-place case has a loop of its own, which the compiler vectorises
 // without first testing whether the two columns overlap.
@@ -240,9 +247,14 @@ void stripPortable(const double* a, double* b, ptrdiff_t n, ptrdiff_t m, ptrdiff
 #if MEXKIT_HAVE_AVX2_PATH
 
 // The same with four columns per vector, lane k of a vector holding column
-// k's chain; the last w % 4 columns in scalars.
+// k's chain; the last w % 4 columns in scalars. In a large array (see
+// kStreamBytes) each row's quotients are stored past the caches from the
+// first element on a 32-byte boundary, those before it and the last few in
+// scalars.
 MEXKIT_TARGET_AVX2 void stripAvx2(const double* a, double* b, ptrdiff_t n, ptrdiff_t m,
                                   ptrdiff_t w, double* sums) {
+    const bool stream = static_cast<size_t>(n) * static_cast<size_t>(m) * sizeof(double) >=
+                        kStreamBytes;
     const ptrdiff_t w4 = w & ~ptrdiff_t(3);
     for (ptrdiff_t k = 0; k < w; ++k) sums[k] = 0.0;
     ptrdiff_t i = 0;
@@ -274,6 +286,23 @@ MEXKIT_TARGET_AVX2 void stripAvx2(const double* a, double* b, ptrdiff_t n, ptrdi
                              addInOrder(_mm256_loadu_pd(sums + k), _mm256_loadu_pd(r + k)));
         }
         for (; k < w; ++k) sums[k] = addInOrderAvx2(sums[k], r[k]);
+    }
+    if (stream) {
+        for (i = m; i-- > 0;) {
+            const double* r = a + i * n;
+            double* q = b + i * n;
+            ptrdiff_t k = 0;
+            for (; k < w && (reinterpret_cast<uintptr_t>(q + k) & 31) != 0; ++k) {
+                q[k] = r[k] / sums[k];
+            }
+            for (; k + 4 <= w; k += 4) {
+                _mm256_stream_pd(q + k,
+                                 _mm256_div_pd(_mm256_loadu_pd(r + k), _mm256_loadu_pd(sums + k)));
+            }
+            for (; k < w; ++k) q[k] = r[k] / sums[k];
+        }
+        _mm_sfence();
+        return;
     }
     for (i = m; i-- > 0;) {
         const double* r = a + i * n;

@@ -304,7 +304,9 @@ TEST(NormalizeColumnsCompute, RowMajorMatchesTheReferenceAroundVectorWidths) {
 
 // One row, one column, long rows, long columns, and arrays whose strips
 // leave a narrow last strip: the columns cap (one row of more than
-// kMaxStripColumns) and the strip's size in bytes (many rows).
+// kMaxStripColumns) and the strip's size in bytes (many rows). The last two
+// are large enough (over 24 MiB) for the AVX2 path to store its quotients
+// past the caches, from rows that start at every alignment.
 TEST(NormalizeColumnsCompute, RowMajorMatchesTheReferenceAcrossStripEdges) {
     const int32_t maxW = fast::kMaxStripColumns;
     const struct {
