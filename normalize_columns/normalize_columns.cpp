@@ -271,10 +271,7 @@ MEXKIT_TARGET_AVX2 void stripAvx2(const double* a, double* b, ptrdiff_t n, ptrdi
         }
         for (; k < w; ++k) {
             double s = sums[k];
-            s = addInOrderAvx2(s, r[k]);
-            s = addInOrderAvx2(s, r[n + k]);
-            s = addInOrderAvx2(s, r[2 * n + k]);
-            s = addInOrderAvx2(s, r[3 * n + k]);
+            for (ptrdiff_t q = 0; q < 4; ++q) s = addInOrderAvx2(s, r[q * n + k]);
             sums[k] = s;
         }
     }

@@ -195,12 +195,17 @@ void expectFastPathsMatch(int32_t rows, int32_t columns, uint64_t seed, double s
     });
 }
 
-TEST(NormalizeColumnsCompute, FastPathsMatchTheReferenceAroundVectorAndGroupEdges) {
+// Row and column counts around the vector widths and the groups of columns.
+std::vector<int32_t> edgeSizes() {
     std::vector<int32_t> sizes;
     for (int32_t s = 0; s <= 17; ++s) sizes.push_back(s);
     for (int32_t s : {31, 32, 33, 63, 64, 65}) sizes.push_back(s);
-    for (int32_t rows : sizes) {
-        for (int32_t columns : sizes) {
+    return sizes;
+}
+
+TEST(NormalizeColumnsCompute, FastPathsMatchTheReferenceAroundVectorAndGroupEdges) {
+    for (int32_t rows : edgeSizes()) {
+        for (int32_t columns : edgeSizes()) {
             expectFastPathsMatch(rows, columns, 1000u * rows + columns, 0.05);
         }
     }
@@ -292,11 +297,8 @@ void expectRowMajorMatches(int32_t rows, int32_t columns, uint64_t seed, double 
 }
 
 TEST(NormalizeColumnsCompute, RowMajorMatchesTheReferenceAroundVectorWidths) {
-    std::vector<int32_t> sizes;
-    for (int32_t s = 0; s <= 17; ++s) sizes.push_back(s);
-    for (int32_t s : {31, 32, 33, 63, 64, 65}) sizes.push_back(s);
-    for (int32_t rows : sizes) {
-        for (int32_t columns : sizes) {
+    for (int32_t rows : edgeSizes()) {
+        for (int32_t columns : edgeSizes()) {
             expectRowMajorMatches(rows, columns, 1000u * rows + columns + 7, 0.05);
         }
     }
