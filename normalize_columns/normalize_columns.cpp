@@ -67,12 +67,6 @@ constexpr size_t kGroupBytes = 256 * 1024;
 // shared cache (32 MiB), whose reads the quotients then take in reverse.
 constexpr size_t kStripBytes = size_t(32) << 20;
 
-// The AVX2 path writes the quotients of an array this large past the caches
-// (non-temporal stores): the result cannot stay in the shared cache beside
-// the argument anyway, its lines need not be read before they are written,
-// and the argument's rows stay cached for the quotients to read.
-constexpr size_t kStreamBytes = size_t(24) << 20;
-
 // The in-place case has a loop of its own, which the compiler vectorises
 // without first testing whether the two columns overlap.
 inline void divideColumn(const double* column, double* result, ptrdiff_t m, double s) {
@@ -245,6 +239,12 @@ void stripPortable(const double* a, double* b, ptrdiff_t n, ptrdiff_t m, ptrdiff
 }
 
 #if MEXKIT_HAVE_AVX2_PATH
+
+// The AVX2 path writes the quotients of an array this large past the caches
+// (non-temporal stores): the result cannot stay in the shared cache beside
+// the argument anyway, its lines need not be read before they are written,
+// and the argument's rows stay cached for the quotients to read.
+constexpr size_t kStreamBytes = size_t(24) << 20;
 
 // The same with four columns per vector, lane k of a vector holding column
 // k's chain; the last w % 4 columns in scalars. In a large array (see
