@@ -10,7 +10,11 @@
 // (normalizeColumns:inPlace); mxGetPr(A), mxGetM(A), mxGetN(A), and the quotients go into A. With one
 // result: mxGetNumberOfDimensions(A), mxGetDimensions(A),
 // mxCreateNumericArray (B), mxGetPr(A), mxGetPr(B), mxGetM(A), mxGetN(A), and
-// the quotients go into B.
+// the quotients go into B. With one result and an argument that the host
+// keeps in C order (the Python host): mxGetM(A), mxGetN(A), mxMalloc (the
+// sums of a strip of columns, unless A is empty), B made in C order,
+// mxGetPr(B), the quotients into B, mxFree; A is read where it lies and
+// mxGetPr(A) is not called.
 #include <stdint.h>
 
 #include <atomic>
@@ -18,6 +22,7 @@
 #include "gateway_checks.h"
 #include "mex_api.h"
 #include "normalize_columns.h"
+#include "row_major.h"
 #include "trunc.h"
 
 using namespace mexkit::normalize_columns;
@@ -50,6 +55,23 @@ MEXKIT_GATEWAY {
         const int32_t m = mexkit::lowInt32(mxGetM(prhs[0]));
         const int32_t n = mexkit::lowInt32(mxGetN(prhs[0]));
         normalizeByColumnSum(a, m, n);
+        return;
+    }
+
+    // An argument the host keeps in C order is read where it lies, as the
+    // matrix of its first dimension's rows by the product of the others, and
+    // B is made and written in the same order.
+    const double* rowMajor = mexkit::rowMajorData(prhs[0]);
+    if (rowMajor != nullptr) {
+        const int32_t m = mexkit::lowInt32(mxGetM(prhs[0]));
+        const int32_t n = mexkit::lowInt32(mxGetN(prhs[0]));
+        const int32_t length = rowMajorSumsLength(m, n);
+        double* sums = length > 0 ? static_cast<double*>(mxMalloc(
+                                        static_cast<size_t>(length) * sizeof(double)))
+                                  : nullptr;
+        plhs[0] = mexkit::createRowMajorSameShape(prhs[0]);
+        normalizeByColumnSumRowMajor(rowMajor, mxGetPr(plhs[0]), m, n, sums);
+        if (sums != nullptr) mxFree(sums);
         return;
     }
 

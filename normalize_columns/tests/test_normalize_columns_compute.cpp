@@ -3,6 +3,7 @@
 // out-of-place form giving the bits of the in-place one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -194,12 +195,17 @@ void expectFastPathsMatch(int32_t rows, int32_t columns, uint64_t seed, double s
     });
 }
 
-TEST(NormalizeColumnsCompute, FastPathsMatchTheReferenceAroundVectorAndGroupEdges) {
+// Row and column counts around the vector widths and the groups of columns.
+std::vector<int32_t> edgeSizes() {
     std::vector<int32_t> sizes;
     for (int32_t s = 0; s <= 17; ++s) sizes.push_back(s);
     for (int32_t s : {31, 32, 33, 63, 64, 65}) sizes.push_back(s);
-    for (int32_t rows : sizes) {
-        for (int32_t columns : sizes) {
+    return sizes;
+}
+
+TEST(NormalizeColumnsCompute, FastPathsMatchTheReferenceAroundVectorAndGroupEdges) {
+    for (int32_t rows : edgeSizes()) {
+        for (int32_t columns : edgeSizes()) {
             expectFastPathsMatch(rows, columns, 1000u * rows + columns, 0.05);
         }
     }
@@ -219,6 +225,188 @@ TEST(NormalizeColumnsCompute, FastPathsMatchTheReferenceOnTallAndWideArrays) {
         expectFastPathsMatch(s.rows, s.columns, 7u * s.rows + s.columns, 1e-4);
         expectFastPathsMatch(s.rows, s.columns, 11u * s.rows + s.columns, 0.05);
     }
+}
+
+// The row-major form. The matrix of a column-major array a stored row by
+// row.
+std::vector<double> byRows(const std::vector<double>& a, int32_t rows, int32_t columns) {
+    std::vector<double> out(a.size());
+    for (int32_t i = 0; i < rows; ++i) {
+        for (int32_t j = 0; j < columns; ++j) {
+            out[size_t(i) * columns + j] = a[size_t(j) * rows + i];
+        }
+    }
+    return out;
+}
+
+// testArray with some columns of negative zeros only (their sum is the
+// +0.0 it starts from, so every quotient is NaN) and with quiet and
+// signalling NaNs of several payloads and both signs sprinkled in, so that a
+// column may meet two different NaNs and the one its sum and quotients carry
+// depends on the order of the operations.
+std::vector<double> testArrayWithNaNs(int32_t rows, int32_t columns, uint64_t seed,
+                                      double specials) {
+    std::vector<double> a = testArray(rows, columns, seed, specials);
+    for (int32_t j = 6; j < columns; j += 11) {
+        std::fill(a.begin() + size_t(j) * rows, a.begin() + size_t(j + 1) * rows, -0.0);
+    }
+    const uint64_t payloads[] = {0x7ff8000000000001ull, 0xfff8000000000abcull,
+                                 0x7ff4000000012345ull, 0xfff0000000000007ull,
+                                 0x7fffffffffffffffull};
+    mexkit_test::Rng rng(seed ^ 0x3c3c);
+    for (double& x : a) {
+        if (rng.uniform() < specials / 4) {
+            std::memcpy(&x, &payloads[rng.below(5)], sizeof x);
+        }
+    }
+    return a;
+}
+
+// The path's row-major result for the row-major array r: out of place into
+// a fresh array of kUnwritten (failing the test when r changes), or in place;
+// the sums scratch, exactly as long as the entry asks, starts as garbage.
+std::vector<double> rowMajorResult(NormalizeRowMajorFn run, const std::vector<double>& r,
+                                   int32_t rows, int32_t columns, bool inPlace) {
+    std::vector<double> sums(static_cast<size_t>(rowMajorSumsLength(rows, columns)), kUnwritten);
+    if (inPlace) {
+        std::vector<double> b = r;
+        run(b.data(), b.data(), rows, columns, sums.empty() ? nullptr : sums.data());
+        return b;
+    }
+    const std::vector<double> input = r;
+    std::vector<double> b(r.size(), kUnwritten);
+    run(input.data(), b.data(), rows, columns, sums.empty() ? nullptr : sums.data());
+    EXPECT_TRUE(sameBits(r, input)) << "the row-major form changed its input";
+    return b;
+}
+
+// Every path of the row-major form, in and out of place, gives in row-major
+// order the bits the column-major reference gives for the same matrix.
+void expectRowMajorMatches(int32_t rows, int32_t columns, uint64_t seed, double specials) {
+    const std::vector<double> a = testArrayWithNaNs(rows, columns, seed, specials);
+    const std::vector<double> expected =
+        byRows(normalized(kPaths[Path::Reference], a, rows, columns), rows, columns);
+    const std::vector<double> r = byRows(a, rows, columns);
+    onEveryPath(normalizeByColumnSumRowMajorPaths, [&](Path, NormalizeRowMajorFn run) {
+        for (bool inPlace : {false, true}) {
+            EXPECT_TRUE(sameBits(expected, rowMajorResult(run, r, rows, columns, inPlace)))
+                << rows << " x " << columns << " stored row by row"
+                << (inPlace ? ", in place" : "");
+        }
+    });
+}
+
+TEST(NormalizeColumnsCompute, RowMajorMatchesTheReferenceAroundVectorWidths) {
+    for (int32_t rows : edgeSizes()) {
+        for (int32_t columns : edgeSizes()) {
+            expectRowMajorMatches(rows, columns, 1000u * rows + columns + 7, 0.05);
+        }
+    }
+}
+
+// One row, one column, long rows, long columns, and arrays whose strips
+// leave a narrow last strip: the columns cap (one row of more than
+// kMaxStripColumns) and the strip's size in bytes (many rows). The last two
+// are large enough (over 24 MiB) for the AVX2 path to store its quotients
+// past the caches, from rows that start at every alignment.
+TEST(NormalizeColumnsCompute, RowMajorMatchesTheReferenceAcrossStripEdges) {
+    const int32_t maxW = fast::kMaxStripColumns;
+    const struct {
+        int32_t rows, columns;
+        bool split;  // more than one strip
+    } shapes[] = {
+        {1, 1, false},        {1, 4099, true},          {100003, 1, false},
+        {1, maxW, false},     {1, maxW + 1, true},      {1, 2 * maxW + 3, true},
+        {3, maxW + 5, true},  {2, 3 * maxW - 1, true},  {7, maxW - 1, false},
+        {2048, 260, false},   {8193, 513, true},        {65537, 50, true},
+    };
+    for (const auto& s : shapes) {
+        ASSERT_EQ(s.split, fast::stripColumns(s.rows, s.columns) < s.columns)
+            << s.rows << " x " << s.columns << ": the strips are not as this case means";
+        // Few enough specials that most sums stay finite and depend on the
+        // order; on the smaller arrays also many.
+        expectRowMajorMatches(s.rows, s.columns, 7u * s.rows + s.columns, 1e-4);
+        if (size_t(s.rows) * s.columns < 1000000) {
+            expectRowMajorMatches(s.rows, s.columns, 11u * s.rows + s.columns, 0.05);
+        }
+    }
+}
+
+TEST(NormalizeColumnsCompute, RowMajorStripsAndScratch) {
+    const int32_t minW = fast::kMinStripColumns, maxW = fast::kMaxStripColumns;
+    EXPECT_EQ(fast::stripColumns(5, 3), 3);
+    EXPECT_EQ(fast::stripColumns(1, 100000), maxW);
+    EXPECT_EQ(fast::stripColumns(2048, 2048), 2048) << "a 32 MiB array is one strip";
+    EXPECT_EQ(fast::stripColumns(4096, 4096), 1024);
+    EXPECT_EQ(fast::stripColumns(100000000, 20), minW);
+    for (int32_t rows : {1, 2, 17, 1000, 8193, 65537, 1 << 20, INT32_MAX}) {
+        for (int32_t columns : {1, 15, 16, 17, 100, 5000, INT32_MAX}) {
+            const int32_t w = fast::stripColumns(rows, columns);
+            EXPECT_GE(w, columns < minW ? columns : minW) << rows << " x " << columns;
+            EXPECT_LE(w, columns < maxW ? columns : maxW) << rows << " x " << columns;
+            EXPECT_TRUE(w == columns || w % minW == 0) << rows << " x " << columns;
+            EXPECT_EQ(rowMajorSumsLength(rows, columns), w);
+        }
+    }
+    for (int32_t rows : {0, -1, INT32_MIN}) EXPECT_EQ(rowMajorSumsLength(rows, 9), 0);
+    for (int32_t columns : {0, -1, INT32_MIN}) EXPECT_EQ(rowMajorSumsLength(9, columns), 0);
+}
+
+// Nothing is read or written for an empty shape, with no scratch given.
+TEST(NormalizeColumnsCompute, RowMajorNoRowsOrNoColumnsTouchNothing) {
+    const std::vector<double> sentinel(64, 7.5);
+    const std::vector<double> unwritten(sentinel.size(), kUnwritten);
+    onEveryPath(normalizeByColumnSumRowMajorPaths, [&](Path, NormalizeRowMajorFn run) {
+        for (const auto& s : {std::pair<int32_t, int32_t>{0, 8}, {8, 0}, {0, 0}, {-1, 8},
+                              {8, -1}, {INT32_MIN, 3}, {3, INT32_MIN}}) {
+            std::vector<double> b = unwritten;
+            run(sentinel.data(), b.data(), s.first, s.second, nullptr);
+            EXPECT_TRUE(sameBits(unwritten, b)) << s.first << " x " << s.second;
+        }
+    });
+}
+
+// An N-D array in C order over its dimensions is its M x (N*K*...) matrix
+// of columns stored row by row: the row-major form gives, at the C-order
+// position of every element, the quotient the column-major form gives.
+TEST(NormalizeColumnsCompute, RowMajorNdArraysInCOrder) {
+    for (const std::vector<int32_t>& dims :
+         {std::vector<int32_t>{5, 3, 4}, {2, 1, 3, 2}, {1, 7, 3}, {7, 1, 5}, {9, 4, 5, 2},
+          {33, 2, 9}, {4, 17, 1}, {300, 6, 11}}) {
+        int32_t count = 1;
+        for (int32_t d : dims) count *= d;
+        const int32_t rows = dims[0], columns = count / rows;
+        const std::vector<double> a =
+            testArrayWithNaNs(rows, columns, 31u * count + dims.size(), 0.05);  // Fortran order
+        const std::vector<double> expected = normalized(kPaths[Path::Reference], a, rows, columns);
+        // The C-order position of the element at each Fortran-order position.
+        std::vector<size_t> cPosition(a.size());
+        std::vector<int32_t> index(dims.size(), 0);
+        for (size_t f = 0; f < a.size(); ++f) {
+            size_t c = 0;
+            for (size_t d = 0; d < dims.size(); ++d) c = c * dims[d] + index[d];
+            cPosition[f] = c;
+            for (size_t d = 0; d < dims.size() && ++index[d] == dims[d]; ++d) index[d] = 0;
+        }
+        std::vector<double> inC(a.size());
+        for (size_t f = 0; f < a.size(); ++f) inC[cPosition[f]] = a[f];
+        onEveryPath(normalizeByColumnSumRowMajorPaths, [&](Path, NormalizeRowMajorFn run) {
+            const std::vector<double> out = rowMajorResult(run, inC, rows, columns, false);
+            std::vector<double> outF(out.size());
+            for (size_t f = 0; f < a.size(); ++f) outF[f] = out[cPosition[f]];
+            EXPECT_TRUE(sameBits(expected, outF)) << ::testing::PrintToString(dims);
+        });
+    }
+}
+
+// The row-major entry runs the chosen path.
+TEST(NormalizeColumnsCompute, RowMajorEntryRunsTheChosenPath) {
+    const int32_t rows = 37, columns = 21;
+    const std::vector<double> r = byRows(testArrayWithNaNs(rows, columns, 98, 0.05), rows, columns);
+    const std::vector<double> chosen =
+        rowMajorResult(normalizeByColumnSumRowMajorPaths.bestFunction(), r, rows, columns, false);
+    EXPECT_TRUE(sameBits(chosen, rowMajorResult(normalizeByColumnSumRowMajor, r, rows, columns,
+                                                false)));
 }
 
 // The two entries the gateway calls run the path the table names for this
