@@ -35,7 +35,8 @@ def normalize_columns(a, out=None):
     -------
     b : numpy.ndarray of float64
         Of a's shape exactly (0-d, 1-D, trailing dimensions of size 1
-        kept); out itself when given.
+        kept); out itself when given. C-ordered when a is a C-ordered
+        float64 array (read where it lies), otherwise Fortran-ordered.
 
     Raises
     ------

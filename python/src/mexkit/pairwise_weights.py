@@ -41,7 +41,9 @@ def pairwise_weights(v, w, r0, mode, out=None):
     Returns
     -------
     r : numpy.ndarray of float64
-        Of r0's shape exactly; out itself when given.
+        Of r0's shape exactly; out itself when given. C-ordered when w and
+        r0 are both C-ordered float64 N x N arrays (read where they lie),
+        otherwise Fortran-ordered.
 
     Raises
     ------

@@ -28,7 +28,9 @@ def pyramid_reduce(a):
         Shape (M // 2, N // 2), holding float32 values; when M < 11 or
         N < 11 an exact copy of a, shape (M, N). The shape follows a's
         dimensions: a 0-d a gives a 0-d b, a 1-D a (a copy, being one column)
-        a 1-D b, and trailing dimensions of size 1 are kept.
+        a 1-D b, and trailing dimensions of size 1 are kept. C-ordered when
+        a is a C-ordered float64 matrix (read where it lies), otherwise
+        Fortran-ordered.
 
     Raises
     ------
