@@ -43,7 +43,9 @@ def _cases():
         for t in (0.0, -np.inf, np.nan):
             yield ("local_maxima_stats %s t=%s" % (shape, t), mexkit.local_maxima_stats,
                    [a, t])
-    for shape in [(1, 7), (7, 1), (2, 2), (5, 33), (33, 5), (129, 70), (256, 256)]:
+    for shape in [(1, 7), (7, 1), (2, 2), (5, 33), (33, 5), (129, 70), (256, 256), (17, 4100),
+                  (3, 2048), (2048, 3), (5, 3, 4), (2, 1, 3, 2), (1, 7, 3), (7, 1, 5), (3, 0, 2),
+                  (300, 6, 11)]:
         yield "normalize_columns %s" % (shape,), mexkit.normalize_columns, [awkward(rng, shape)]
     for n in (1, 2, 3, 5, 8, 17, 64):
         v = awkward(rng, n)
@@ -55,7 +57,12 @@ def _cases():
                           (64, 64, [(64, 64), (32, 32), (16, 16)])]:
         yield "pack_map_stack %dx%d %s" % (r0, c0, sizes), mexkit.pack_map_stack, \
             stack_case(rng, r0, c0, sizes)
-    for m, length, width in [(1, 1, 3), (50, 7, 6), (1000, 300, 6), (5000, 64, 10)]:
+    # Row order and storage order give different sums here (1 against 2).
+    scan = np.full((5, 5), -1e17)
+    scan[1, 1], scan[1, 3], scan[3, 1], scan[3, 3] = 1e16, 1.0, -1e16, 1.0
+    yield "local_maxima_stats scan order", mexkit.local_maxima_stats, [scan, -2e16]
+    for m, length, width in [(1, 1, 3), (50, 7, 6), (1000, 300, 6), (5000, 64, 10),
+                             (3000, 5000, 3), (400, 100, 70)]:
         yield "spread_accumulate %d x %d" % (m, width), mexkit.spread_accumulate, \
             spread_case(rng, m, length, width)
 
@@ -79,6 +86,7 @@ def _results(r):
 
 @pytest.mark.parametrize("what,function,args", CASES, ids=[c[0] for c in CASES])
 def test_c_order_gives_the_bits_of_fortran_order(what, function, args):
+    """The same bits; a matrix result (more than one row and column) C-ordered."""
     fortran = _as("F", args)
     expected = _results(function(*fortran))
     for label, c_args in [("C order", _as("C", args)),
@@ -87,6 +95,12 @@ def test_c_order_gives_the_bits_of_fortran_order(what, function, args):
         actual = _results(function(*c_args))
         for e, a in zip(expected, actual):
             assert_same_bits(e, a, "%s, %s" % (what, label))
+            if isinstance(a, np.ndarray) and a.ndim >= 2 and not a.flags.f_contiguous:
+                assert a.flags.c_contiguous, "%s, %s: a result in neither order" % (what, label)
+        matrix_result = function in (mexkit.pyramid_reduce, mexkit.normalize_columns,
+                                     mexkit.pairwise_weights)
+        if matrix_result and min(actual[0].shape, default=0) > 1:
+            assert actual[0].flags.c_contiguous, "%s, %s: not C-ordered" % (what, label)
         for before, after in zip(kept, c_args):
             if isinstance(after, np.ndarray):
                 assert_same_bits(before, after,
