@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pack_cases.h"
 #include "pack_map_stack.h"
 #include "path_testing.h"
 #include "test_support.h"
@@ -22,12 +23,7 @@ using mexkit_test::sameBits;
 
 namespace {
 
-double sentinel() {
-    const uint64_t bits = 0x7ff8dead0000beefull;
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
+using pack_cases::sentinel;
 
 struct Stack {
     int32_t rows, columns, depth;
