@@ -204,26 +204,37 @@ void packMapsRowMajorPortable(const double* stack, int32_t depth, const double* 
 // of it next to the stack.
 constexpr int64_t kStreamFrom = int64_t(1) << 19;
 
+// Band i0 of each column writes one whole cache line of the packed vector:
+// rows head + i0 .. head + i0 + 7, where head (0 to 7) is the number of rows
+// that finish the line the column starts in, written with the first band.
+// The rows read reach into the next band, which is still in cache from the
+// band before. Rows past the column's last whole line are written one by
+// one. Streamed stores go around the cache; plain ones fill whole lines.
 MEXKIT_TARGET_AVX2 void copyBandAvx2(const Band& b, bool stream) {
-    if (b.rows < kBand) {
-        copyBandPortable(b);
-        return;
-    }
     const ptrdiff_t s = b.rowStride;
-    // Every run a whole, aligned cache line: the map's region starts on a
-    // line and its height is a multiple of eight.
-    stream = stream && (reinterpret_cast<uintptr_t>(b.out) & 63) == 0 && (b.height & 7) == 0;
+    const double* map = b.in - b.i0 * s;  // element (0, 0) of the map
     for (ptrdiff_t j = 0; j < b.columns; ++j) {
-        const double* in = b.in + j * b.depth;
-        double* out = b.out + j * b.height + b.i0;
-        const __m256d low = _mm256_set_pd(in[3 * s], in[2 * s], in[s], in[0]);
-        const __m256d high = _mm256_set_pd(in[7 * s], in[6 * s], in[5 * s], in[4 * s]);
-        if (stream) {
-            _mm256_stream_pd(out, low);
-            _mm256_stream_pd(out + 4, high);
+        const double* in = map + j * b.depth;
+        double* column = b.out + j * b.height;
+        const ptrdiff_t head =
+            static_cast<ptrdiff_t>((0 - (reinterpret_cast<uintptr_t>(column) >> 3)) & 7);
+        if (b.i0 == 0) {
+            for (ptrdiff_t i = 0; i < head && i < b.height; ++i) column[i] = in[i * s];
+        }
+        const ptrdiff_t first = b.i0 + head;
+        if (first + kBand <= b.height) {
+            const double* q = in + first * s;
+            const __m256d low = _mm256_set_pd(q[3 * s], q[2 * s], q[s], q[0]);
+            const __m256d high = _mm256_set_pd(q[7 * s], q[6 * s], q[5 * s], q[4 * s]);
+            if (stream) {
+                _mm256_stream_pd(column + first, low);
+                _mm256_stream_pd(column + first + 4, high);
+            } else {
+                _mm256_storeu_pd(column + first, low);
+                _mm256_storeu_pd(column + first + 4, high);
+            }
         } else {
-            _mm256_storeu_pd(out, low);
-            _mm256_storeu_pd(out + 4, high);
+            for (ptrdiff_t i = first; i < b.height; ++i) column[i] = in[i * s];
         }
     }
 }
@@ -237,7 +248,10 @@ void packMapsRowMajorAvx2(const double* stack, int32_t depth, const double* tabl
         const int64_t c = truncToInt32(table[static_cast<ptrdiff_t>(K) + k]);
         if (r > 0 && c > 0) written += r * c;
     }
-    const bool stream = written >= kStreamFrom;
+    // Lines can be found only in a vector of whole doubles (always, short of
+    // a misaligned pointer).
+    const bool stream =
+        written >= kStreamFrom && (reinterpret_cast<uintptr_t>(packed) & (sizeof(double) - 1)) == 0;
     forEachBand(stack, depth, table, K, packed, [stream](const Band& b) { copyBandAvx2(b, stream); });
     // Streamed stores are ordered before anything the caller does next.
     if (stream) _mm_sfence();

@@ -79,10 +79,11 @@ void packMapsRowMajor(const double* stack, int32_t depth, const double* table, i
 
 // Every path of packMapsRowMajor. In C order the maps interleave element by
 // element, so the copy transposes: the fast paths take the stack in bands
-// of eight rows, all maps of a band while it is in cache, and write each
-// column's eight elements of the band as one 64-byte run. AVX2: the eight
-// rows gathered into two vectors, stored past the cache (non-temporal) into
-// a large packed vector where every run is a whole cache line.
+// of eight rows, all maps of a band while it is in cache, and write eight
+// elements of each column per band. AVX2: each column's eight are those of
+// one whole cache line of the packed vector (the band shifted by where the
+// column starts in its line), gathered into two vectors and, in a large
+// packed vector, stored past the cache (non-temporal).
 using PackRowMajorFn = void (*)(const double* stack, int32_t depth, const double* table,
                                 int32_t K, double* packed);
 extern const mexkit::PathTable<PackRowMajorFn> packMapsRowMajorPaths;
