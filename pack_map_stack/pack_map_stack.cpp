@@ -211,18 +211,24 @@ constexpr int64_t kStreamFrom = int64_t(1) << 19;
 // band before. Rows past the column's last whole line are written one by
 // one. Streamed stores go around the cache; plain ones fill whole lines.
 MEXKIT_TARGET_AVX2 void copyBandAvx2(const Band& b, bool stream) {
+    // Locals, which the stores through double* cannot change.
     const ptrdiff_t s = b.rowStride;
-    const double* map = b.in - b.i0 * s;  // element (0, 0) of the map
-    for (ptrdiff_t j = 0; j < b.columns; ++j) {
-        const double* in = map + j * b.depth;
-        double* column = b.out + j * b.height;
+    const ptrdiff_t depth = b.depth;
+    const ptrdiff_t height = b.height;
+    const ptrdiff_t i0 = b.i0;
+    const ptrdiff_t columns = b.columns;
+    const double* map = b.in - i0 * s;  // element (0, 0) of the map
+    double* out = b.out;
+    for (ptrdiff_t j = 0; j < columns; ++j) {
+        const double* in = map + j * depth;
+        double* column = out + j * height;
         const ptrdiff_t head =
             static_cast<ptrdiff_t>((0 - (reinterpret_cast<uintptr_t>(column) >> 3)) & 7);
-        if (b.i0 == 0) {
-            for (ptrdiff_t i = 0; i < head && i < b.height; ++i) column[i] = in[i * s];
+        if (i0 == 0) {
+            for (ptrdiff_t i = 0; i < head && i < height; ++i) column[i] = in[i * s];
         }
-        const ptrdiff_t first = b.i0 + head;
-        if (first + kBand <= b.height) {
+        const ptrdiff_t first = i0 + head;
+        if (first + kBand <= height) {
             const double* q = in + first * s;
             const __m256d low = _mm256_set_pd(q[3 * s], q[2 * s], q[s], q[0]);
             const __m256d high = _mm256_set_pd(q[7 * s], q[6 * s], q[5 * s], q[4 * s]);
@@ -234,7 +240,7 @@ MEXKIT_TARGET_AVX2 void copyBandAvx2(const Band& b, bool stream) {
                 _mm256_storeu_pd(column + first + 4, high);
             }
         } else {
-            for (ptrdiff_t i = first; i < b.height; ++i) column[i] = in[i * s];
+            for (ptrdiff_t i = first; i < height; ++i) column[i] = in[i * s];
         }
     }
 }
