@@ -61,18 +61,15 @@ MEXKIT_TARGET_AVX2 inline __m256d maximaOf(__m256d v, __m256d t, __m256d left, _
     return _mm256_and_pd(m, _mm256_cmp_pd(v, _mm256_loadu_pd(p - 1), _CMP_GE_OQ));
 }
 
-// Tables for turning four column vectors (lanes = rows) into four row
-// vectors and appending the selected elements of each row to its list.
+// Tables for turning the maxima bits of four column vectors (lanes = rows)
+// into the bits of four row vectors; each row's selected elements then go
+// to its list through kCompressTable.
 struct ListTables {
     // The 16 maxima bits of a 4 x 4 block, column q's row l at bit 4q + l,
     // regrouped by row: row l's four column bits at bits 4l .. 4l+3. Indexed
     // by the bits of columns 0 and 1 (low) and of columns 2 and 3 (high).
     uint16_t byRowLow[256];
     uint16_t byRowHigh[256];
-    // For each 4-bit selection: the 32-bit lanes that move the selected
-    // doubles to the front, in order; and the number selected.
-    int32_t compress[16][8];
-    int32_t selected[16];
 };
 
 constexpr ListTables makeListTables() {
@@ -90,17 +87,6 @@ constexpr ListTables makeListTables() {
         t.byRowLow[x] = low;
         t.byRowHigh[x] = high;
     }
-    for (int mask = 0; mask < 16; ++mask) {
-        int n = 0;
-        for (int q = 0; q < 4; ++q) {
-            if ((mask >> q) & 1) {
-                t.compress[mask][2 * n] = 2 * q;
-                t.compress[mask][2 * n + 1] = 2 * q + 1;
-                ++n;
-            }
-        }
-        t.selected[mask] = n;
-    }
     return t;
 }
 
@@ -112,10 +98,10 @@ MEXKIT_TARGET_AVX2 inline void appendRow(double* list, int32_t* count, int32_t c
                                          __m256d row, unsigned selection) {
     int32_t n = *count;
     const __m256i lanes =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kListTables.compress[selection]));
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kCompressTable.lanes[selection]));
     _mm256_storeu_pd(list + n,
                      _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(row), lanes)));
-    n += kListTables.selected[selection];
+    n += kCompressTable.selected[selection];
     *count = n < capacity ? n : capacity;
 }
 

@@ -70,6 +70,32 @@ inline bool isMaximum(const double* p, ptrdiff_t stride, double t) {
     return (v >= t) & (v >= p[-stride]) & (v >= p[stride]) & (v >= p[1]) & (v >= p[-1]);
 }
 
+// For each selection of four doubles (bit q: element q): the 32-bit lanes
+// that move the selected doubles to the front of a vector, in order, for
+// _mm256_permutevar8x32_ps; and the number selected.
+struct CompressTable {
+    int32_t lanes[16][8];
+    int32_t selected[16];
+};
+
+constexpr CompressTable makeCompressTable() {
+    CompressTable t{};
+    for (int mask = 0; mask < 16; ++mask) {
+        int n = 0;
+        for (int q = 0; q < 4; ++q) {
+            if ((mask >> q) & 1) {
+                t.lanes[mask][2 * n] = 2 * q;
+                t.lanes[mask][2 * n + 1] = 2 * q + 1;
+                ++n;
+            }
+        }
+        t.selected[mask] = n;
+    }
+    return t;
+}
+
+inline constexpr CompressTable kCompressTable = makeCompressTable();
+
 #if MEXKIT_HAVE_AVX2_PATH
 // All ones in the lanes (rows p .. p+3 of a column) that are maxima: the
 // rows compared with the threshold, with the same rows of the columns either

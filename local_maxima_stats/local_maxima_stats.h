@@ -2,7 +2,8 @@
 // 2-D array of doubles. Host-free.
 //
 // The array is column-major: element (row i, column j) of an M x N array is
-// at i + j*M. An interior element v = A(i, j), 1 <= i <= M-2, 1 <= j <= N-2,
+// at i + j*M (getLocalMaximaRowMajor, below, takes an array stored row by
+// row). An interior element v = A(i, j), 1 <= i <= M-2, 1 <= j <= N-2,
 // is a local maximum when v >= t and v is >= each of its four edge
 // neighbours (ordered comparisons: false when either side is NaN). The sum
 // adds the maxima one at a time, row by row and across each row from left to
@@ -28,10 +29,14 @@ void getLocalMaxima(const double* data, double threshold, int32_t* count, double
                     int32_t columns, int32_t rows);
 
 // The literal loop that defines the results: rows outer, columns inner, each
-// element fetched through getVal.
+// element fetched through getVal. And the same loop on an array stored row
+// by row (getLocalMaximaRowMajor below), with element (i, j) at
+// i*columns + j.
 namespace reference {
 void getLocalMaxima(const double* data, double threshold, int32_t* count, double* sum,
                     int32_t columns, int32_t rows);
+void getLocalMaximaRowMajor(const double* data, double threshold, int32_t* count, double* sum,
+                            int32_t columns, int32_t rows);
 }  // namespace reference
 
 // The fast order and its tuning. The order the fast paths take the interior
@@ -94,6 +99,19 @@ extern const mexkit::PathTable<TunedScanFn> getLocalMaximaTunedPaths;
 using ScanFn = void (*)(const double* data, double threshold, int32_t* count, double* sum,
                         int32_t columns, int32_t rows);
 extern const mexkit::PathTable<ScanFn> getLocalMaximaPaths;
+
+// The same scan of a rows x columns array stored row by row (element
+// (row i, column j) at i*columns + j, as a C-ordered NumPy matrix): the same
+// maxima, the same count and the same bits of the sum as getLocalMaxima on
+// the column-major copy of the array. Row by row is the order of memory
+// here, so the scan reads the array once from front to back. Takes the
+// fastest path, as getLocalMaxima does.
+void getLocalMaximaRowMajor(const double* data, double threshold, int32_t* count, double* sum,
+                            int32_t columns, int32_t rows);
+
+// Every path of getLocalMaximaRowMajor: the reference, and the row-by-row
+// scan with portable and with AVX2 kernels (local_maxima_rows.cpp).
+extern const mexkit::PathTable<ScanFn> getLocalMaximaRowMajorPaths;
 
 }  // namespace mexkit::local_maxima_stats
 

@@ -7,12 +7,15 @@
 // Host-call order. The argument checks come first and end before any data is
 // read and before anything is created. Then mxGetPr(A), mxGetPr(t),
 // mxGetN(A), mxGetM(A), the scan, one mxCreateDoubleMatrix per result slot,
-// then one mxGetPr per slot as it is filled.
+// then one mxGetPr per slot as it is filled. A host that keeps A row by row
+// (row_major.h) is asked for that data instead of mxGetPr(A), and the scan
+// reads A there; the results are the same.
 #include <stdint.h>
 
 #include "gateway_checks.h"
 #include "local_maxima_stats.h"
 #include "mex_api.h"
+#include "row_major.h"
 #include "trunc.h"
 
 namespace {
@@ -31,14 +34,22 @@ MEXKIT_GATEWAY {
     mexkit::requireRealDouble(kModule, prhs[1], kT);
     mexkit::requireNonEmpty(kModule, prhs[1], kT);
 
-    const double* a = mxGetPr(prhs[0]);
+    // A held row by row is scanned where it lies: mxGetPr would first copy
+    // it into column-major order.
+    const double* rowMajor = mexkit::rowMajorData(prhs[0]);
+    const double* a = rowMajor != nullptr ? nullptr : mxGetPr(prhs[0]);
     const double threshold = mxGetPr(prhs[1])[0];
     const int32_t n = mexkit::lowInt32(mxGetN(prhs[0]));
     const int32_t m = mexkit::lowInt32(mxGetM(prhs[0]));
 
     int32_t count = 0;
     double sum = 0.0;
-    mexkit::local_maxima_stats::getLocalMaxima(a, threshold, &count, &sum, n, m);
+    if (rowMajor != nullptr) {
+        mexkit::local_maxima_stats::getLocalMaximaRowMajor(rowMajor, threshold, &count, &sum, n,
+                                                           m);
+    } else {
+        mexkit::local_maxima_stats::getLocalMaxima(a, threshold, &count, &sum, n, m);
+    }
     const double mean = sum > 0 ? sum / static_cast<double>(count) : 0.0;
 
     // The host offers max(nlhs, 1) result slots, at most three after the

@@ -31,6 +31,17 @@ double myabs(double x);
 void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode);
 
+// The same weights for W and R stored row by row (element (r, c) of each at
+// r*N + c, where computePairwiseWeights has it at r + c*N), for a host that
+// keeps its matrices in C order: R(r, c) comes from W(r, c), v[r] and v[c]
+// by the same operations, v[r] on the left, so each position of the matrix
+// gets the bits that computePairwiseWeights gives it for the column-major
+// copies of W and R. In storage order, row r outer and column c inner. R may
+// be the same array as W; any other overlap behaves as the element-by-element
+// sequence of reads and writes in that order makes it.
+void computePairwiseWeightsRowMajor(const double* v, const double* W, double* R, int32_t N,
+                                    int32_t mode);
+
 // Whether a call writes R: modes 1 to 4 with N > 0 fill R(1:N*N) and read
 // nothing else of it; any other call leaves R as it is.
 inline bool pairwiseWeightsWrites(int32_t N, int32_t mode) {
@@ -42,15 +53,22 @@ inline bool pairwiseWeightsWrites(int32_t N, int32_t mode) {
 namespace reference {
 void computePairwiseWeights(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode);
+// Row r outer, column c inner, element (r, c) at r*N + c.
+void computePairwiseWeightsRowMajor(const double* v, const double* W, double* R, int32_t N,
+                                    int32_t mode);
 }  // namespace reference
 
 // Every path of the computation. Both fast paths give the reference's bits
 // for every input; where R overlaps v, or overlaps W without being W itself,
 // they run the reference loop. Portable: plain C++ for any processor. AVX2:
-// four elements of a column at a time.
+// four elements of a column at a time. The row-major entry runs the same
+// kernels along the rows (four elements of a row at a time), with v[r] the
+// fixed operand of each row and v[c] the one that runs along it; mode 3 takes
+// the vector log under the same conditions as the column-major entry.
 using PairwiseFn = void (*)(const double* v, const double* W, double* R, int32_t N,
                             int32_t mode);
 extern const mexkit::PathTable<PairwiseFn> computePairwiseWeightsPaths;
+extern const mexkit::PathTable<PairwiseFn> computePairwiseWeightsRowMajorPaths;
 
 namespace fast {
 // True when R shares storage with v, or with W other than being exactly W.

@@ -16,6 +16,16 @@
 // mxGetPr(v), mxGetM(v), mxGetPr(W), mxGetPr of the array written (the new R,
 // or the caller's R in place), mxGetPr(mode); with one result, the elements
 // of R0 that the weights do not write are copied into R; then the weights.
+//
+// A host that keeps matrices in C order (the Python package) may hand W and
+// R0 over as they lie (host/gateway/row_major.h). When both are, and both are
+// exactly N x N, the value form reads them there and makes R in C order too:
+// after the checks, mxGetNumberOfDimensions, mxGetM and mxGetN of W and R0,
+// then R (C order, R0's shape) and mxGetPr(R), mxGetPr(v), mxGetM(v),
+// mxGetPr(mode), and the weights computed row by row (or R0 copied, for a
+// mode that writes nothing), with no mxGetPr of W or R0. Every other call
+// (W or R0 in column-major order or of another shape, the in-place form, N
+// = 0) is as above.
 #include <stdint.h>
 
 #include <atomic>
@@ -24,6 +34,7 @@
 #include "gateway_checks.h"
 #include "mex_api.h"
 #include "pairwise_weights.h"
+#include "row_major.h"
 #include "trunc.h"
 
 using namespace mexkit::pairwise_weights;
@@ -43,6 +54,14 @@ constexpr size_t kMaxOrder = 46340;
 // Whether this load of the plug-in has shown the in-place warning: the one
 // value kept from one call to the next.
 std::atomic<bool> g_inPlaceWarned{false};
+
+// The C-ordered data of an argument that is exactly order x order (two
+// dimensions), or nullptr.
+const double* rowMajorSquare(const mxArray* array, size_t order) {
+    const double* data = mexkit::rowMajorData(array);
+    if (data == nullptr || mxGetNumberOfDimensions(array) != 2) return nullptr;
+    return mxGetM(array) == order && mxGetN(array) == order ? data : nullptr;
+}
 }  // namespace
 
 MEXKIT_GATEWAY {
@@ -84,6 +103,26 @@ MEXKIT_GATEWAY {
             "a literal assigned to R) changes too. R = pairwiseWeights(v, W, R0, mode) returns "
             "a new array and leaves R0 as it is. Shown once per session; "
             "warning('off', 'pairwiseWeights:inPlace') turns it off.");
+    }
+
+    // The value form on W and R0 both kept in C order and N x N: read where
+    // they lie, R written in C order.
+    if (nlhs == 1 && order > 0) {
+        const double* rowW = rowMajorSquare(prhs[1], order);
+        const double* rowR0 = rowW != nullptr ? rowMajorSquare(prhs[2], order) : nullptr;
+        if (rowR0 != nullptr) {
+            plhs[0] = mexkit::createRowMajorSameShape(prhs[2]);
+            double* out = mxGetPr(plhs[0]);
+            const double* v = mxGetPr(prhs[0]);
+            const int32_t N = mexkit::lowInt32(mxGetM(prhs[0]));
+            const int32_t mode = mexkit::truncToInt32(mxGetPr(prhs[3])[0]);
+            if (pairwiseWeightsWrites(N, mode)) {
+                computePairwiseWeightsRowMajor(v, rowW, out, N, mode);
+            } else {
+                memcpy(out, rowR0, order * order * sizeof(double));
+            }
+            return;
+        }
     }
 
     const double* r0 = nullptr;

@@ -1,8 +1,11 @@
 // The scan on raw column-major data: the defined results on small fixtures,
-// and every fast path against the literal reference loop, bit for bit.
+// and every fast path against the literal reference loop, bit for bit. The
+// scan of the same arrays stored row by row: every path against the
+// column-major reference, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -69,7 +72,17 @@ TEST(LocalMaximaStatsCompute, GetValAddressesColumnTimesRowsPlusRow) {
     EXPECT_EQ(getVal(a.data(), 3, 2, -99, 3), 11.0) << "the number of columns is not read";
 }
 
-TEST(LocalMaximaStatsCompute, DefinedResultsOnSmallArrays) {
+// A small array (column-major) with a threshold and its defined results.
+struct DefinedCase {
+    const char* what;
+    int32_t rows, cols;
+    std::vector<double> a;
+    double t;
+    int32_t count;
+    double sum;
+};
+
+std::vector<DefinedCase> definedCases() {
     // 5 x 5: all -1e17 but four maxima; summed row by row they give 1,
     // summed down the columns they would give 2.
     std::vector<double> order(25, -1e17);
@@ -87,14 +100,7 @@ TEST(LocalMaximaStatsCompute, DefinedResultsOnSmallArrays) {
     bothInfinities[1 + 5 * 1] = kInf;
 
     const double c = 0.1;
-    const struct {
-        const char* what;
-        int32_t rows, cols;
-        std::vector<double> a;
-        double t;
-        int32_t count;
-        double sum;
-    } cases[] = {
+    return {
         {"2 x 5 has no interior", 2, 5, std::vector<double>(10, 5.0), 0, 0, 0.0},
         {"5 x 2 has no interior", 5, 2, std::vector<double>(10, 5.0), 0, 0, 0.0},
         {"1 x 1", 1, 1, {5.0}, 0, 0, 0.0},
@@ -126,11 +132,34 @@ TEST(LocalMaximaStatsCompute, DefinedResultsOnSmallArrays) {
         {"+Inf and -Inf maxima give NaN", 5, 5, bothInfinities, -kInf, 7, kNaN},
         {"scan order", 5, 5, order, -2e16, 4, 1.0},
     };
-    onEveryPath(getLocalMaximaPaths, [&](Path, ScanFn scan) {
+}
+
+// The array of a case as the scan under test takes it.
+using Layout = std::vector<double> (*)(int32_t rows, int32_t cols, const std::vector<double>& a);
+
+std::vector<double> asStored(int32_t, int32_t, const std::vector<double>& a) { return a; }
+
+// The column-major rows x cols array a stored row by row (element (i, j) at
+// i*cols + j).
+std::vector<double> rowMajorOf(int32_t rows, int32_t cols, const std::vector<double>& a) {
+    std::vector<double> r(a.size());
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < cols; ++j)
+            r[static_cast<size_t>(i) * cols + j] = a[i + static_cast<size_t>(j) * rows];
+    return r;
+}
+
+// Every path of table gives the defined results of every case, with the
+// arrays laid out by layout, and never uses the pointer of an array
+// without interior.
+void expectDefinedResults(const mexkit::PathTable<ScanFn>& table, Layout layout) {
+    const std::vector<DefinedCase> cases = definedCases();
+    onEveryPath(table, [&](Path, ScanFn scan) {
         for (const auto& k : cases) {
+            const std::vector<double> a = layout(k.rows, k.cols, k.a);
             int32_t count = -7;
             double sum = -3.5;  // both are reset on entry
-            scan(k.a.data(), k.t, &count, &sum, k.cols, k.rows);
+            scan(a.data(), k.t, &count, &sum, k.cols, k.rows);
             EXPECT_EQ(count, k.count) << k.what;
             if (std::isnan(k.sum)) {
                 EXPECT_TRUE(std::isnan(sum)) << k.what << ", sum " << sum;
@@ -150,6 +179,17 @@ TEST(LocalMaximaStatsCompute, DefinedResultsOnSmallArrays) {
             }
         }
     });
+}
+
+TEST(LocalMaximaStatsCompute, DefinedResultsOnSmallArrays) {
+    expectDefinedResults(getLocalMaximaPaths, asStored);
+}
+
+// The same arrays stored row by row: the same results on every path of the
+// row-major scan, the scan order's sum of 1 included (2 if the maxima were
+// added in the order of their columns).
+TEST(LocalMaximaStatsCompute, RowMajorPathsGiveTheDefinedResults) {
+    expectDefinedResults(getLocalMaximaRowMajorPaths, rowMajorOf);
 }
 
 // Arrays whose values come from a handful of levels: ties and flat regions
@@ -325,8 +365,99 @@ TEST(LocalMaximaStatsCompute, FastPathsMatchTheReferenceOnFewMaxima) {
     });
 }
 
-// The entry the gateway calls runs the path the table names for this process
-// (the reference under MEXKIT_REFERENCE), and a fast path called with the
+// Mixed values with a large share of specials, a tenth of them NaNs of
+// several payloads and signs (quiet and signalling), beside the infinities,
+// signed zeros, subnormals and ties of mixedDoubles.
+std::vector<double> nanPayloads(size_t count, uint64_t seed) {
+    const uint64_t nans[] = {0x7ff8000000000000u, 0xfff8000000000000u, 0x7ff8000000000123u,
+                             0xfffc0000000abcdeu, 0x7ff0000000000001u, 0xfff4000000000777u};
+    std::vector<double> a = mexkit_test::mixedDoubles(count, seed, 0.2);
+    mexkit_test::Rng rng(seed + 7);
+    for (double& v : a) {
+        if (rng.below(10) == 0) std::memcpy(&v, &nans[rng.below(6)], sizeof v);
+    }
+    return a;
+}
+
+// Every path of the row-major scan on the row-major copy of the
+// column-major rows x cols array a gives the count and the bits of the sum
+// that the column-major reference gives on a.
+::testing::AssertionResult rowMajorSameAsReference(const std::vector<double>& a, int32_t rows,
+                                                   int32_t cols, double t, ScanFn rowMajor) {
+    const std::vector<double> byRow = rowMajorOf(rows, cols, a);
+    Stats ref{0, 0.0};
+    Stats got{-1, -1.0};
+    reference::getLocalMaxima(a.data(), t, &ref.count, &ref.sum, cols, rows);
+    rowMajor(byRow.data(), t, &got.count, &got.sum, cols, rows);
+    if (ref.count == got.count && bitsOf(ref.sum) == bitsOf(got.sum)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << rows << " x " << cols << " stored row by row, t = " << t << ": reference count "
+           << ref.count << " sum " << ref.sum << " (0x" << std::hex << bitsOf(ref.sum) << std::dec
+           << "), row-major count " << got.count << " sum " << got.sum << " (0x" << std::hex
+           << bitsOf(got.sum) << ")";
+}
+
+TEST(LocalMaximaStatsCompute, RowMajorPathsMatchTheColumnMajorReference) {
+    // Interior widths 0 .. 13 and around 32 and 64 cover every remainder of
+    // the vector kernel's steps of four and eight columns; heights from no
+    // interior to several rows; 4096 interior columns fill one chunk of a
+    // row exactly, 4095 and 4097 to 4101 end a chunk short or start one
+    // more.
+    const int32_t rowsList[] = {1, 2, 3, 4, 5, 8, 17};
+    const int32_t colsList[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                13, 14, 15, 33, 34, 35, 65, 66, 67, 69, 70, 130};
+    const double thresholds[] = {0.0, -0.0, 0.25, -kInf, kInf, kNaN};
+    uint64_t seed = 900;
+    onEveryPath(getLocalMaximaRowMajorPaths, [&](Path, ScanFn rowMajor) {
+        for (int32_t rows : rowsList) {
+            for (int32_t cols : colsList) {
+                const size_t n = static_cast<size_t>(rows) * cols;
+                const std::vector<double> data[] = {
+                    mexkit_test::mixedDoubles(n, seed++, 0.05), nanPayloads(n, seed++),
+                    fewLevels(n, seed++), plateau(n, seed++)};
+                for (const std::vector<double>& a : data) {
+                    for (double t : thresholds) {
+                        EXPECT_TRUE(rowMajorSameAsReference(a, rows, cols, t, rowMajor));
+                    }
+                }
+            }
+        }
+        const struct {
+            int32_t rows, cols;
+        } wide[] = {{3, 4097}, {4, 4098}, {3, 4099}, {5, 4100}, {3, 4103}, {4, 8194}, {3, 8195},
+                    {6, 12300}};
+        for (const auto& s : wide) {
+            const size_t n = static_cast<size_t>(s.rows) * s.cols;
+            const std::vector<double> levels = fewLevels(n, seed++);
+            const std::vector<double> flat = plateau(n, seed++);
+            EXPECT_TRUE(rowMajorSameAsReference(nanPayloads(n, seed++), s.rows, s.cols, -kInf,
+                                                rowMajor));
+            EXPECT_TRUE(rowMajorSameAsReference(levels, s.rows, s.cols, 0.0, rowMajor));
+            EXPECT_TRUE(rowMajorSameAsReference(flat, s.rows, s.cols, 0.0, rowMajor));
+        }
+        // Larger, not square either way round, and a picture-like array with
+        // few maxima.
+        const struct {
+            int32_t rows, cols;
+        } large[] = {{517, 1031}, {1031, 517}, {2050, 70}, {40, 3000}};
+        for (const auto& s : large) {
+            const size_t n = static_cast<size_t>(s.rows) * s.cols;
+            const std::vector<double> mixed = mexkit_test::mixedDoubles(n, seed++);
+            const std::vector<double> special = nanPayloads(n, seed++);
+            const std::vector<double> flat = plateau(n, seed++);
+            const std::vector<double> sparse = fewMaxima(s.rows, s.cols, seed++, 6);
+            EXPECT_TRUE(rowMajorSameAsReference(mixed, s.rows, s.cols, -kInf, rowMajor));
+            EXPECT_TRUE(rowMajorSameAsReference(special, s.rows, s.cols, 0.0, rowMajor));
+            EXPECT_TRUE(rowMajorSameAsReference(flat, s.rows, s.cols, 0.0, rowMajor));
+            EXPECT_TRUE(rowMajorSameAsReference(sparse, s.rows, s.cols, -0.0, rowMajor));
+        }
+    });
+}
+
+// The entries the gateway calls run the path their tables name for this
+// process (the reference under MEXKIT_REFERENCE), and a fast path called with the
 // default tuning is the fast path of the untuned table.
 TEST(LocalMaximaStatsCompute, EntryRunsTheChosenPath) {
     const int32_t rows = 301, cols = 203;
@@ -336,6 +467,13 @@ TEST(LocalMaximaStatsCompute, EntryRunsTheChosenPath) {
     getLocalMaxima(a.data(), 0.0, &entry.count, &entry.sum, cols, rows);
     EXPECT_EQ(chosen.count, entry.count);
     EXPECT_EQ(bitsOf(chosen.sum), bitsOf(entry.sum));
+    const std::vector<double> byRow = rowMajorOf(rows, cols, a);
+    Stats chosenRows{-3, -3.0}, entryRows{-4, -4.0};
+    getLocalMaximaRowMajorPaths.bestFunction()(byRow.data(), 0.0, &chosenRows.count,
+                                               &chosenRows.sum, cols, rows);
+    getLocalMaximaRowMajor(byRow.data(), 0.0, &entryRows.count, &entryRows.sum, cols, rows);
+    EXPECT_EQ(chosenRows.count, entryRows.count);
+    EXPECT_EQ(bitsOf(chosenRows.sum), bitsOf(entryRows.sum));
     onEveryPath(getLocalMaximaPaths, [&](Path path, ScanFn scan) {
         Stats plain{-1, -1.0}, tuned{-2, -2.0};
         scan(a.data(), 0.0, &plain.count, &plain.sum, cols, rows);

@@ -10,6 +10,7 @@
 
 #include "pairwise_weights.h"
 #include "path_testing.h"
+#include "square_transpose.h"
 #include "test_support.h"
 
 using namespace mexkit::pairwise_weights;
@@ -19,12 +20,14 @@ using mexkit_test::againstReference;
 using mexkit_test::bitsOf;
 using mexkit_test::onEveryPath;
 using mexkit_test::sameBits;
+using mexkit_test::transposedSquare;
 
 namespace {
 
 using Compute = PairwiseFn;
 const auto& kPaths = computePairwiseWeightsPaths;
 const Compute kReference = kPaths[Path::Reference];
+const auto& kRowMajorPaths = computePairwiseWeightsRowMajorPaths;
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -234,18 +237,27 @@ TEST(PairwiseWeightsCompute, FastPathsGiveTheReferenceBitsOnLargeArrays) {
     }
 }
 
+// Both storage orders' entries, named for messages.
+const struct {
+    const char* name;
+    const mexkit::PathTable<Compute>& paths;
+} kEntries[] = {{"column-major", kPaths}, {"row-major", kRowMajorPaths}};
+
 TEST(PairwiseWeightsCompute, ResultWrittenOverTheBaseWeightsMatchesTwoArrays) {
-    for (int32_t N : {1, 3, 8, 13, 64}) {
-        const std::vector<double> v = specialDoubles(N, 77 + N, N % 2 == 1);
-        const std::vector<double> W = specialDoubles(size_t(N) * N, 78 + N, false);
-        for (int32_t mode = 1; mode <= 4; ++mode) {
-            const std::vector<double> expected = run(kReference, v, W, N, mode);
-            onEveryPath(kPaths, [&](Path, Compute compute) {
-                std::vector<double> both = W;
-                compute(v.data(), both.data(), both.data(), N, mode);
-                EXPECT_TRUE(sameBits(expected, both))
-                    << ", N " << N << ", mode " << mode;
-            });
+    for (const auto& entry : kEntries) {
+        for (int32_t N : {1, 3, 8, 13, 64}) {
+            const std::vector<double> v = specialDoubles(N, 77 + N, N % 2 == 1);
+            const std::vector<double> W = specialDoubles(size_t(N) * N, 78 + N, false);
+            for (int32_t mode = 1; mode <= 4; ++mode) {
+                const std::vector<double> expected =
+                    run(entry.paths[Path::Reference], v, W, N, mode);
+                onEveryPath(entry.paths, [&](Path, Compute compute) {
+                    std::vector<double> both = W;
+                    compute(v.data(), both.data(), both.data(), N, mode);
+                    EXPECT_TRUE(sameBits(expected, both))
+                        << entry.name << ", N " << N << ", mode " << mode;
+                });
+            }
         }
     }
 }
@@ -291,25 +303,27 @@ TEST(PairwiseWeightsCompute, FastPathsFollowTheReferenceWhenArraysOverlap) {
         };
         for (const Layout& layout : layouts) {
             const std::vector<double> start = specialDoubles(layout.length, nn, N % 2 == 1);
-            for (int32_t mode = 1; mode <= 4; ++mode) {
-                std::vector<double> expected = start;
-                kReference(
-                    expected.data() + layout.v, expected.data() + layout.W,
-                    expected.data() + layout.R, N, mode);
-                againstReference(kPaths, [&](Path, Compute compute, Compute) {
-                    std::vector<double> b = start;
-                    compute(b.data() + layout.v, b.data() + layout.W, b.data() + layout.R,
-                                 N, mode);
-                    EXPECT_TRUE(sameBits(expected, b))
-                        << layout.name << ", N " << N << ", mode " << mode;
-                });
+            for (const auto& entry : kEntries) {
+                for (int32_t mode = 1; mode <= 4; ++mode) {
+                    std::vector<double> expected = start;
+                    entry.paths[Path::Reference](expected.data() + layout.v,
+                                                 expected.data() + layout.W,
+                                                 expected.data() + layout.R, N, mode);
+                    againstReference(entry.paths, [&](Path, Compute compute, Compute) {
+                        std::vector<double> b = start;
+                        compute(b.data() + layout.v, b.data() + layout.W, b.data() + layout.R,
+                                N, mode);
+                        EXPECT_TRUE(sameBits(expected, b)) << entry.name << ", " << layout.name
+                                                           << ", N " << N << ", mode " << mode;
+                    });
+                }
             }
         }
     }
 }
 
-// The entry the gateway calls runs the path the table names for this process
-// (the reference under MEXKIT_REFERENCE).
+// The entries the gateway calls run the path their tables name for this
+// process (the reference under MEXKIT_REFERENCE).
 TEST(PairwiseWeightsCompute, EntryRunsTheChosenPath) {
     const int32_t N = 37;
     const std::vector<double> v = specialDoubles(N, 5, false);
@@ -318,7 +332,86 @@ TEST(PairwiseWeightsCompute, EntryRunsTheChosenPath) {
         EXPECT_TRUE(sameBits(run(kPaths.bestFunction(), v, W, N, mode),
                              run(computePairwiseWeights, v, W, N, mode)))
             << "mode " << mode;
+        EXPECT_TRUE(sameBits(run(kRowMajorPaths.bestFunction(), v, W, N, mode),
+                             run(computePairwiseWeightsRowMajor, v, W, N, mode)))
+            << "row-major, mode " << mode;
     }
+}
+
+// v with every special value at a spread of positions (the rest as given):
+// NaNs of both signs and several payloads, infinities, signed zeros,
+// subnormals of both signs, the smallest normal and a huge value, so that
+// each appears both as the fixed and as the running operand of a line.
+std::vector<double> withEverySpecialValue(std::vector<double> v) {
+    const double specials[] = {fromBits(0x7ff8000000000001u), fromBits(0xfff80000000000abu),
+                               fromBits(0x7ff0000000000005u), kInf, -kInf, 0.0, -0.0,
+                               std::numeric_limits<double>::denorm_min(), -2.5e-310,
+                               std::numeric_limits<double>::min(), 1e300, 1.0};
+    const size_t count = sizeof specials / sizeof specials[0];
+    for (size_t i = 0, k = 0; i < v.size(); i += 3, ++k) v[i] = specials[(k * 5) % count];
+    return v;
+}
+
+// The same matrices stored row by row: a path of the row-major entry leaves
+// at each (r, c) of R the bits the column-major reference leaves there, for
+// R at `shift` elements into a buffer, and touches nothing of the buffer
+// before R or past its N*N elements.
+::testing::AssertionResult rowMajorMatches(Compute rowMajor, const std::vector<double>& v,
+                                           const std::vector<double>& W, int32_t N,
+                                           int32_t mode, size_t shift) {
+    const std::vector<double> expected = run(kReference, v, W, N, mode);
+    const std::vector<double> byRows = transposedSquare(W, N);
+    const size_t nn = size_t(N) * N, tail = 5;
+    std::vector<double> buffer(shift + nn + tail, -7.25);
+    rowMajor(v.data(), byRows.data(), buffer.data() + shift, N, mode);
+    ::testing::AssertionResult same =
+        sameBits(expected, transposedSquare(buffer.data() + shift, N));
+    if (same) {
+        std::vector<double> outside(buffer.begin(), buffer.begin() + shift);
+        outside.insert(outside.end(), buffer.end() - tail, buffer.end());
+        same = sameBits(std::vector<double>(shift + tail, -7.25), outside);
+        if (!same) same << " (outside R)";
+    }
+    if (!same) same << " for N " << N << ", mode " << mode << ", R shifted by " << shift;
+    return same;
+}
+
+TEST(PairwiseWeightsCompute, RowMajorEntryGivesTheColumnMajorReferenceBitsOnEveryPath) {
+    std::vector<int32_t> orders;
+    for (int32_t n = 1; n <= 17; ++n) orders.push_back(n);
+    for (int32_t n : {31, 32, 33, 63, 64, 65, 127, 128, 129, 257}) orders.push_back(n);
+    onEveryPath(kRowMajorPaths, [&](Path, Compute rowMajor) {
+        for (int32_t N : orders) {
+            for (bool positive : {false, true}) {
+                const uint64_t seed = 3000 * N + positive;
+                const std::vector<double> v =
+                    withEverySpecialValue(specialDoubles(N, seed, positive));
+                const std::vector<double> W = specialDoubles(size_t(N) * N, seed + 1, false);
+                for (int32_t mode : {1, 2, 3, 4, 0, 5, -1, INT32_MIN}) {
+                    for (size_t shift = 0; shift < 4; ++shift) {
+                        EXPECT_TRUE(rowMajorMatches(rowMajor, v, W, N, mode, shift))
+                            << (positive ? ", positive v" : "");
+                    }
+                }
+            }
+        }
+    });
+}
+
+// Orders large enough that the AVX2 path writes R past the caches.
+TEST(PairwiseWeightsCompute, RowMajorEntryGivesTheColumnMajorReferenceBitsOnLargeArrays) {
+    onEveryPath(kRowMajorPaths, [&](Path, Compute rowMajor) {
+        for (int32_t N : {1031, 1200}) {
+            const std::vector<double> v =
+                withEverySpecialValue(specialDoubles(N, 7 * N, N % 2 == 0));
+            const std::vector<double> W = specialDoubles(size_t(N) * N, 7 * N + 1, false);
+            for (int32_t mode : {1, 2, 3, 4, 0}) {
+                for (size_t shift : {0, 1}) {
+                    EXPECT_TRUE(rowMajorMatches(rowMajor, v, W, N, mode, shift));
+                }
+            }
+        }
+    });
 }
 
 }  // namespace

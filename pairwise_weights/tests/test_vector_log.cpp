@@ -21,6 +21,7 @@
 
 #include "pairwise_weights.h"
 #include "path_testing.h"
+#include "square_transpose.h"
 #include "test_support.h"
 #include "vector_log.h"
 
@@ -292,7 +293,8 @@ std::vector<double> modeThreeValues(int32_t n, uint64_t seed) {
 
 // Whole mode-3 results of every fast path equal the reference loop's, with
 // the log this process uses (the vector log, or the scalar log under a
-// tunable that makes the self-check fail).
+// tunable that makes the self-check fail); so do those of every path of the
+// row-major entry on the same matrices stored row by row.
 void checkModeThree(std::initializer_list<int32_t> orders) {
     SCOPED_TRACE(describe(mexkit::pairwise_weights::vector_log::vectorLogStatus()));
     for (int32_t N : orders) {
@@ -306,6 +308,15 @@ void checkModeThree(std::initializer_list<int32_t> orders) {
                 compute(v.data(), W.data(), R.data() + shift, N, 3);
                 EXPECT_TRUE(sameBits(expected.data(), R.data() + shift, W.size()))
                     << "N " << N << ", R shifted by " << shift;
+            }
+        });
+        const std::vector<double> byRows = mexkit_test::transposedSquare(W, N);
+        mexkit_test::onEveryPath(computePairwiseWeightsRowMajorPaths, [&](Path, PairwiseFn compute) {
+            for (size_t shift : {0, 1, 3}) {
+                std::vector<double> R(W.size() + shift, -7.25);
+                compute(v.data(), byRows.data(), R.data() + shift, N, 3);
+                EXPECT_TRUE(sameBits(expected, mexkit_test::transposedSquare(R.data() + shift, N)))
+                    << "row-major, N " << N << ", R shifted by " << shift;
             }
         });
     }
