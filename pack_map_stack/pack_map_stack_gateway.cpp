@@ -12,8 +12,10 @@
 // A stack that the host keeps in C order (the Python package) is read where
 // it lies when it is an R0 x C0 x L array (R0 x C0 the first map's size,
 // L >= K; an R0 x C0 matrix is L = 1) and every map lies inside its slice:
-// then mxGetPr is not called on the stack. Any other C-ordered stack goes
-// through mxGetPr, which gives the column-major copy.
+// then mxGetPr is not called on the stack (the calls after the checks are
+// mxGetPr(sizes), mxGetM(sizes), the stack's dimensions, the packed length,
+// mxCreateDoubleMatrix (v), mxGetPr(v) and the copy). Any other C-ordered
+// stack goes through mxGetPr, which gives the column-major copy.
 #include <float.h>
 #include <stddef.h>
 #include <stdint.h>
