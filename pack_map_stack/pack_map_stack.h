@@ -52,6 +52,42 @@ void packMaps(const double* stack, const double* table, int32_t K, double* packe
 using PackFn = void (*)(const double* stack, const double* table, int32_t K, double* packed);
 extern const mexkit::PathTable<PackFn> packMapsPaths;
 
+// A stack held in C order as an R0 x C0 x L array (L, the depth, one slot per
+// map or more): map k is the slice (:, :, k), its element (i, j) at
+// (i*C0 + j)*L + k. In the column-major copy of such an array that element
+// lies at k*S + j*R0 + i, where packMaps reads it, so the two pack the same
+// elements as long as every map lies inside its slice.
+//
+// True when packMapsRowMajor covers the table for a C-ordered stack of
+// rows x columns x depth: K >= 1, rows == R0 and columns == C0 (the first
+// row of the table), depth >= K, and every map with r_k > 0 and c_k > 0 has
+// r_k <= R0 and c_k <= C0 (empty maps read nothing, whatever their counts).
+bool rowMajorStackCovers(const double* table, int32_t K, int64_t rows, int64_t columns,
+                         int64_t depth);
+
+// packMaps on such a stack (rowMajorStackCovers true for its dimensions):
+// the same elements in the same packed positions, bits unchanged; surplus
+// positions left as the caller created them. Does nothing when K <= 0.
+void packMapsRowMajor(const double* stack, int32_t depth, const double* table, int32_t K,
+                      double* packed);
+
+namespace reference {
+// The literal form: every map's region column by column, element by element.
+void packMapsRowMajor(const double* stack, int32_t depth, const double* table, int32_t K,
+                      double* packed);
+}  // namespace reference
+
+// Every path of packMapsRowMajor. In C order the maps interleave element by
+// element, so the copy transposes: the fast paths take the stack in bands
+// of eight rows, all maps of a band while it is in cache, and write eight
+// elements of each column per band. AVX2: each column's eight are those of
+// one whole cache line of the packed vector (the band shifted by where the
+// column starts in its line), gathered into two vectors and, in a large
+// packed vector, stored past the cache (non-temporal).
+using PackRowMajorFn = void (*)(const double* stack, int32_t depth, const double* table,
+                                int32_t K, double* packed);
+extern const mexkit::PathTable<PackRowMajorFn> packMapsRowMajorPaths;
+
 }  // namespace mexkit::pack_map_stack
 
 #endif

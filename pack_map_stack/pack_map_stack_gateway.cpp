@@ -8,6 +8,14 @@
 // columns of sizes, never the stack's data) and end before anything is
 // created. Then mxGetPr(stack), mxGetPr(sizes), mxGetM(sizes), the packed
 // length, mxCreateDoubleMatrix (v), mxGetPr(v), and the copy.
+//
+// A stack that the host keeps in C order (the Python package) is read where
+// it lies when it is an R0 x C0 x L array (R0 x C0 the first map's size,
+// L >= K; an R0 x C0 matrix is L = 1) and every map lies inside its slice:
+// then mxGetPr is not called on the stack (the calls after the checks are
+// mxGetPr(sizes), mxGetM(sizes), the stack's dimensions, the packed length,
+// mxCreateDoubleMatrix (v), mxGetPr(v) and the copy). Any other C-ordered
+// stack goes through mxGetPr, which gives the column-major copy.
 #include <float.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -16,6 +24,7 @@
 #include "gateway_checks.h"
 #include "mex_api.h"
 #include "pack_map_stack.h"
+#include "row_major.h"
 #include "trunc.h"
 
 using namespace mexkit::pack_map_stack;
@@ -137,6 +146,23 @@ MEXKIT_GATEWAY {
     mexkit::requireRealDoubleData(kModule, prhs[0], kStack);
     mexkit::requireRealDoubleData(kModule, prhs[1], kSizes);
     checkSizes(prhs[0], prhs[1]);
+
+    const double* rowMajor = mexkit::rowMajorData(prhs[0]);
+    if (rowMajor != nullptr) {
+        const double* table = mxGetPr(prhs[1]);
+        const int32_t K = mexkit::lowInt32(mxGetM(prhs[1]));
+        // Two or three dimensions (as the host counts them; the stack is
+        // addressable, so each fits 32 bits).
+        const auto dimensions = mxGetNumberOfDimensions(prhs[0]);
+        const auto* size = mxGetDimensions(prhs[0]);
+        const int64_t depth = dimensions == 2 ? 1 : dimensions == 3 ? int64_t(size[2]) : -1;
+        if (rowMajorStackCovers(table, K, int64_t(size[0]), int64_t(size[1]), depth)) {
+            const int32_t N = packedLength(table, K);
+            plhs[0] = mxCreateDoubleMatrix(N, 1, mxREAL);
+            packMapsRowMajor(rowMajor, static_cast<int32_t>(depth), table, K, mxGetPr(plhs[0]));
+            return;
+        }
+    }
 
     const double* stack = mxGetPr(prhs[0]);
     const double* table = mxGetPr(prhs[1]);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace pack_cases {
@@ -12,6 +14,14 @@ namespace pack_cases {
 // Marks a packed position that the copy does not write: it keeps the value
 // the result was created with.
 constexpr int kUnwritten = -1;
+
+// A NaN with a payload no stack value has: marks positions nothing wrote.
+inline double sentinel() {
+    const uint64_t bits = 0x7ff8dead0000beefull;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
 
 struct Case {
     const char* name;

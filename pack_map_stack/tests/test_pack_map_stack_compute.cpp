@@ -21,13 +21,7 @@ using mexkit_test::sameBits;
 
 namespace {
 
-// A NaN with a payload no stack value has: marks positions nothing wrote.
-double sentinel() {
-    const uint64_t bits = 0x7ff8dead0000beefull;
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
+using pack_cases::sentinel;
 
 // Packs with exactly sized vectors, so the sanitizer build catches any read
 // past the stack or the table and any write past the N elements.
