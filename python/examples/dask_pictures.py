@@ -159,10 +159,13 @@ def run_on_cluster(client, pictures, weights, threshold, task=figures, progress=
 
     pictures = list(pictures)
     arrays = [k for k, p in enumerate(pictures) if isinstance(p, np.ndarray)]
+    # hash=False: keys of their own, so that a release of an earlier call's
+    # copy of the same data (when its futures are collected) cannot cancel
+    # this call's tasks.
     if arrays:
-        for k, future in zip(arrays, client.scatter([pictures[k] for k in arrays])):
+        for k, future in zip(arrays, client.scatter([pictures[k] for k in arrays], hash=False)):
             pictures[k] = future
-    shared = client.scatter(weights, broadcast=True)
+    shared = client.scatter(weights, broadcast=True, hash=False)
     futures = [client.submit(task, picture, shared, threshold, pure=False) for picture in pictures]
     index = {future.key: k for k, future in enumerate(futures)}
     results = [None] * len(futures)
