@@ -184,10 +184,12 @@ MEXKIT_TARGET_AVX2 ShareTableCheck checkAvx2(const Layout& table, int64_t tableE
     const int32_t band = bandRows(table, M);
     int32_t done = 0;  // rows at the start of each band known to hold no problem
     for (; done < band; done += 4) {
-        const bool fine = groupFine(table, limit, M, valueElements, L, done) &
-                          groupFine(table, limit, M, valueElements, L, band + done) &
-                          groupFine(table, limit, M, valueElements, L, 2 * band + done) &
-                          groupFine(table, limit, M, valueElements, L, 3 * band + done);
+        // All four bands every time (no short circuit), so that their loads
+        // run side by side.
+        const int fine = int{groupFine(table, limit, M, valueElements, L, done)} &
+                         int{groupFine(table, limit, M, valueElements, L, band + done)} &
+                         int{groupFine(table, limit, M, valueElements, L, 2 * band + done)} &
+                         int{groupFine(table, limit, M, valueElements, L, 3 * band + done)};
         if (!fine) break;
     }
     for (int32_t b = 0; b < 4 && band > 0; ++b) {
