@@ -496,44 +496,29 @@ void lowPass6xDecXAvx2(const float* source, float* destination, int32_t columns,
 void lowPass6yDecYAvx2(const float* source, float* destination, int32_t columns, int32_t rows) {
     yPass(kAvx2Ops, source, destination, columns, rows);
 }
+#endif
 
-void reduceArrayAvx2(const double* input, int32_t rows, int32_t columns, float* single,
+// The blocked reductions through one set of kernels, in either storage
+// order; arrays too short for the ring of eight lines take the reference
+// loops.
+template <const ColumnOps& ops>
+void reduceArrayWith(const double* input, int32_t rows, int32_t columns, float* single,
                      float* half, float* reduced, double* output) {
     if (rows < 2 || columns < 8) {
         reference::reduceArray(input, rows, columns, single, half, reduced, output);
         return;
     }
-    reduceBlocked(kAvx2Ops, input, rows, columns, single, half, reduced, output);
+    reduceBlocked(ops, input, rows, columns, single, half, reduced, output);
 }
-#endif
 
-#if MEXKIT_HAVE_AVX2_PATH
-void reduceArrayRowMajorAvx2(const double* input, int32_t rows, int32_t columns, float* single,
+template <const ColumnOps& ops>
+void reduceArrayRowMajorWith(const double* input, int32_t rows, int32_t columns, float* single,
                              float* half, float* reduced, double* output) {
     if (columns < 2 || rows < 8) {
         reference::reduceArrayRowMajor(input, rows, columns, single, half, reduced, output);
         return;
     }
-    reduceBlockedRowMajor(kAvx2Ops, input, rows, columns, single, half, reduced, output);
-}
-#endif
-
-void reduceArrayRowMajorPortable(const double* input, int32_t rows, int32_t columns,
-                                 float* single, float* half, float* reduced, double* output) {
-    if (columns < 2 || rows < 8) {
-        reference::reduceArrayRowMajor(input, rows, columns, single, half, reduced, output);
-        return;
-    }
-    reduceBlockedRowMajor(kPortableOps, input, rows, columns, single, half, reduced, output);
-}
-
-void reduceArrayPortable(const double* input, int32_t rows, int32_t columns, float* single,
-                         float* half, float* reduced, double* output) {
-    if (rows < 2 || columns < 8) {
-        reference::reduceArray(input, rows, columns, single, half, reduced, output);
-        return;
-    }
-    reduceBlocked(kPortableOps, input, rows, columns, single, half, reduced, output);
+    reduceBlockedRowMajor(ops, input, rows, columns, single, half, reduced, output);
 }
 
 }  // namespace
@@ -547,10 +532,11 @@ extern const mexkit::PathTable<PassFn> lowPass6xDecXPaths = {
 extern const mexkit::PathTable<PassFn> lowPass6yDecYPaths = {
     {reference::lowPass6yDecY, nullptr, MEXKIT_AVX2_ENTRY(lowPass6yDecYAvx2)}};
 extern const mexkit::PathTable<ReduceFn> reduceArrayPaths = {
-    {reference::reduceArray, reduceArrayPortable, MEXKIT_AVX2_ENTRY(reduceArrayAvx2)}};
+    {reference::reduceArray, reduceArrayWith<kPortableOps>,
+     MEXKIT_AVX2_ENTRY(reduceArrayWith<kAvx2Ops>)}};
 extern const mexkit::PathTable<ReduceFn> reduceArrayRowMajorPaths = {
-    {reference::reduceArrayRowMajor, reduceArrayRowMajorPortable,
-     MEXKIT_AVX2_ENTRY(reduceArrayRowMajorAvx2)}};
+    {reference::reduceArrayRowMajor, reduceArrayRowMajorWith<kPortableOps>,
+     MEXKIT_AVX2_ENTRY(reduceArrayRowMajorWith<kAvx2Ops>)}};
 
 void double2float(const double* source, float* destination, int32_t count) {
     double2floatPaths.bestFunction()(source, destination, count);
