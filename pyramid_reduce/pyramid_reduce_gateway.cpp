@@ -37,16 +37,12 @@ MEXKIT_GATEWAY {
     // made row by row too.
     const double* rowMajor = mexkit::rowMajorData(prhs[0]);
 
-    if (rowMajor != nullptr && (n < 11 || m < 11)) {
-        plhs[0] = mexkit::createRowMajorMatrix(static_cast<size_t>(m), static_cast<size_t>(n));
-        const size_t bytes = static_cast<size_t>(m) * static_cast<size_t>(n) * sizeof(double);
-        if (bytes > 0) memcpy(mxGetPr(plhs[0]), rowMajor, bytes);
-        return;
-    }
     if (n < 11 || m < 11) {
-        plhs[0] = mxCreateDoubleMatrix(m, n, mxREAL);
+        plhs[0] = rowMajor != nullptr ? mexkit::createRowMajorMatrix(static_cast<size_t>(m),
+                                                                     static_cast<size_t>(n))
+                                      : mxCreateDoubleMatrix(m, n, mxREAL);
         double* out = mxGetPr(plhs[0]);
-        const double* in = mxGetPr(prhs[0]);
+        const double* in = rowMajor != nullptr ? rowMajor : mxGetPr(prhs[0]);
         const size_t bytes = static_cast<size_t>(m) * static_cast<size_t>(n) * sizeof(double);
         if (bytes > 0) memcpy(out, in, bytes);
         return;
@@ -58,20 +54,14 @@ MEXKIT_GATEWAY {
     float* half = static_cast<float*>(mxMalloc(static_cast<size_t>(m) * halfN * sizeof(float)));
     float* reduced =
         static_cast<float*>(mxMalloc(static_cast<size_t>(halfM) * halfN * sizeof(float)));
-    if (rowMajor != nullptr) {
-        plhs[0] = mexkit::createRowMajorMatrix(static_cast<size_t>(halfM),
-                                               static_cast<size_t>(halfN));
-        reduceArrayRowMajor(rowMajor, m, n, single, half, reduced, mxGetPr(plhs[0]));
-        mxFree(single);
-        mxFree(half);
-        mxFree(reduced);
-        return;
-    }
-    const double* in = mxGetPr(prhs[0]);
-    plhs[0] = mxCreateDoubleMatrix(halfM, halfN, mxREAL);
+    const double* in = rowMajor != nullptr ? rowMajor : mxGetPr(prhs[0]);
+    plhs[0] = rowMajor != nullptr ? mexkit::createRowMajorMatrix(static_cast<size_t>(halfM),
+                                                                 static_cast<size_t>(halfN))
+                                  : mxCreateDoubleMatrix(halfM, halfN, mxREAL);
     // Rounds to single, filters along the rows, then along the columns, and
-    // widens the result into the output.
-    reduceArray(in, m, n, single, half, reduced, mxGetPr(plhs[0]));
+    // widens the result into the output (in either storage order).
+    (rowMajor != nullptr ? reduceArrayRowMajor : reduceArray)(in, m, n, single, half, reduced,
+                                                              mxGetPr(plhs[0]));
     mxFree(single);
     mxFree(half);
     mxFree(reduced);

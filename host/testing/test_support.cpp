@@ -88,6 +88,16 @@ std::vector<T> mixed(size_t count, uint64_t seed, double specialShare) {
 std::vector<double> mixedDoubles(size_t count, uint64_t seed, double specialShare) {
     return mixed<double>(count, seed, specialShare);
 }
+std::vector<double> rowMajorCopy(const double* a, int32_t rows, int32_t columns) {
+    const size_t m = rows > 0 ? static_cast<size_t>(rows) : 0;
+    const size_t n = columns > 0 ? static_cast<size_t>(columns) : 0;
+    std::vector<double> out(m * n);
+    for (size_t i = 0; i < m; ++i) {
+        for (size_t j = 0; j < n; ++j) out[i * n + j] = a[j * m + i];
+    }
+    return out;
+}
+
 std::vector<float> mixedFloats(size_t count, uint64_t seed, double specialShare) {
     return mixed<float>(count, seed, specialShare);
 }

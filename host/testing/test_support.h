@@ -30,6 +30,15 @@ std::vector<double> mixedDoubles(size_t count, uint64_t seed, double specialShar
 // The same for single precision.
 std::vector<float> mixedFloats(size_t count, uint64_t seed, double specialShare = 0.05);
 
+// The rows x columns matrix held column-major in a, stored row by row
+// (element (i, j) at i*columns + j). With the two counts swapped it takes a
+// matrix stored row by row back to column-major order.
+std::vector<double> rowMajorCopy(const double* a, int32_t rows, int32_t columns);
+inline std::vector<double> rowMajorCopy(const std::vector<double>& a, int32_t rows,
+                                        int32_t columns) {
+    return rowMajorCopy(a.data(), rows, columns);
+}
+
 // A small deterministic generator (splitmix64) so results repeat everywhere.
 class Rng {
 public:

@@ -142,11 +142,7 @@ std::vector<double> asStored(int32_t, int32_t, const std::vector<double>& a) { r
 // The column-major rows x cols array a stored row by row (element (i, j) at
 // i*cols + j).
 std::vector<double> rowMajorOf(int32_t rows, int32_t cols, const std::vector<double>& a) {
-    std::vector<double> r(a.size());
-    for (int32_t i = 0; i < rows; ++i)
-        for (int32_t j = 0; j < cols; ++j)
-            r[static_cast<size_t>(i) * cols + j] = a[i + static_cast<size_t>(j) * rows];
-    return r;
+    return mexkit_test::rowMajorCopy(a, rows, cols);
 }
 
 // Every path of table gives the defined results of every case, with the

@@ -227,18 +227,6 @@ TEST(NormalizeColumnsCompute, FastPathsMatchTheReferenceOnTallAndWideArrays) {
     }
 }
 
-// The row-major form. The matrix of a column-major array a stored row by
-// row.
-std::vector<double> byRows(const std::vector<double>& a, int32_t rows, int32_t columns) {
-    std::vector<double> out(a.size());
-    for (int32_t i = 0; i < rows; ++i) {
-        for (int32_t j = 0; j < columns; ++j) {
-            out[size_t(i) * columns + j] = a[size_t(j) * rows + i];
-        }
-    }
-    return out;
-}
-
 // testArray with some columns of negative zeros only (their sum is the
 // +0.0 it starts from, so every quotient is NaN) and with quiet and
 // signalling NaNs of several payloads and both signs sprinkled in, so that a
@@ -285,8 +273,8 @@ std::vector<double> rowMajorResult(NormalizeRowMajorFn run, const std::vector<do
 void expectRowMajorMatches(int32_t rows, int32_t columns, uint64_t seed, double specials) {
     const std::vector<double> a = testArrayWithNaNs(rows, columns, seed, specials);
     const std::vector<double> expected =
-        byRows(normalized(kPaths[Path::Reference], a, rows, columns), rows, columns);
-    const std::vector<double> r = byRows(a, rows, columns);
+        mexkit_test::rowMajorCopy(normalized(kPaths[Path::Reference], a, rows, columns), rows, columns);
+    const std::vector<double> r = mexkit_test::rowMajorCopy(a, rows, columns);
     onEveryPath(normalizeByColumnSumRowMajorPaths, [&](Path, NormalizeRowMajorFn run) {
         for (bool inPlace : {false, true}) {
             EXPECT_TRUE(sameBits(expected, rowMajorResult(run, r, rows, columns, inPlace)))
@@ -402,7 +390,7 @@ TEST(NormalizeColumnsCompute, RowMajorNdArraysInCOrder) {
 // The row-major entry runs the chosen path.
 TEST(NormalizeColumnsCompute, RowMajorEntryRunsTheChosenPath) {
     const int32_t rows = 37, columns = 21;
-    const std::vector<double> r = byRows(testArrayWithNaNs(rows, columns, 98, 0.05), rows, columns);
+    const std::vector<double> r = mexkit_test::rowMajorCopy(testArrayWithNaNs(rows, columns, 98, 0.05), rows, columns);
     const std::vector<double> chosen =
         rowMajorResult(normalizeByColumnSumRowMajorPaths.bestFunction(), r, rows, columns, false);
     EXPECT_TRUE(sameBits(chosen, rowMajorResult(normalizeByColumnSumRowMajor, r, rows, columns,

@@ -10,7 +10,6 @@
 
 #include "pairwise_weights.h"
 #include "path_testing.h"
-#include "square_transpose.h"
 #include "test_support.h"
 
 using namespace mexkit::pairwise_weights;
@@ -20,7 +19,6 @@ using mexkit_test::againstReference;
 using mexkit_test::bitsOf;
 using mexkit_test::onEveryPath;
 using mexkit_test::sameBits;
-using mexkit_test::transposedSquare;
 
 namespace {
 
@@ -360,12 +358,12 @@ std::vector<double> withEverySpecialValue(std::vector<double> v) {
                                            const std::vector<double>& W, int32_t N,
                                            int32_t mode, size_t shift) {
     const std::vector<double> expected = run(kReference, v, W, N, mode);
-    const std::vector<double> byRows = transposedSquare(W, N);
+    const std::vector<double> byRows = mexkit_test::rowMajorCopy(W, N, N);
     const size_t nn = size_t(N) * N, tail = 5;
     std::vector<double> buffer(shift + nn + tail, -7.25);
     rowMajor(v.data(), byRows.data(), buffer.data() + shift, N, mode);
     ::testing::AssertionResult same =
-        sameBits(expected, transposedSquare(buffer.data() + shift, N));
+        sameBits(expected, mexkit_test::rowMajorCopy(buffer.data() + shift, N, N));
     if (same) {
         std::vector<double> outside(buffer.begin(), buffer.begin() + shift);
         outside.insert(outside.end(), buffer.end() - tail, buffer.end());

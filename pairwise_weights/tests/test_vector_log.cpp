@@ -21,7 +21,6 @@
 
 #include "pairwise_weights.h"
 #include "path_testing.h"
-#include "square_transpose.h"
 #include "test_support.h"
 #include "vector_log.h"
 
@@ -310,12 +309,12 @@ void checkModeThree(std::initializer_list<int32_t> orders) {
                     << "N " << N << ", R shifted by " << shift;
             }
         });
-        const std::vector<double> byRows = mexkit_test::transposedSquare(W, N);
+        const std::vector<double> byRows = mexkit_test::rowMajorCopy(W, N, N);
         mexkit_test::onEveryPath(computePairwiseWeightsRowMajorPaths, [&](Path, PairwiseFn compute) {
             for (size_t shift : {0, 1, 3}) {
                 std::vector<double> R(W.size() + shift, -7.25);
                 compute(v.data(), byRows.data(), R.data() + shift, N, 3);
-                EXPECT_TRUE(sameBits(expected, mexkit_test::transposedSquare(R.data() + shift, N)))
+                EXPECT_TRUE(sameBits(expected, mexkit_test::rowMajorCopy(R.data() + shift, N, N)))
                     << "row-major, N " << N << ", R shifted by " << shift;
             }
         });

@@ -235,10 +235,7 @@ TEST(PyramidReduceCompute, LargeArraysMatchReference) {
 // gives, in row-major order, the bits the column-major reference gives.
 ::testing::AssertionResult rowMajorMatches(ReduceFn rowMajor, int M, int N, uint64_t seed) {
     const std::vector<double> in = testDoubles(size_t(M) * N, seed);  // column-major
-    std::vector<double> byRows(in.size());
-    for (int r = 0; r < M; ++r) {
-        for (int c = 0; c < N; ++c) byRows[size_t(r) * N + c] = in[size_t(c) * M + r];
-    }
+    const std::vector<double> byRows = mexkit_test::rowMajorCopy(in, M, N);
     const int halfM = M / 2, halfN = N / 2;
     std::vector<float> single(size_t(M) * N), half(size_t(M) * halfN),
         reduced(size_t(halfM) * halfN);
@@ -246,13 +243,8 @@ TEST(PyramidReduceCompute, LargeArraysMatchReference) {
     reference::reduceArray(in.data(), M, N, single.data(), half.data(), reduced.data(),
                            expected.data());
     rowMajor(byRows.data(), M, N, single.data(), half.data(), reduced.data(), actual.data());
-    std::vector<double> actualByColumns(actual.size());
-    for (int r = 0; r < halfM; ++r) {
-        for (int c = 0; c < halfN; ++c) {
-            actualByColumns[size_t(c) * halfM + r] = actual[size_t(r) * halfN + c];
-        }
-    }
-    ::testing::AssertionResult same = sameBits(expected, actualByColumns);
+    ::testing::AssertionResult same =
+        sameBits(expected, mexkit_test::rowMajorCopy(actual, halfN, halfM));
     if (!same) same << " for " << M << " x " << N << " stored row by row";
     return same;
 }

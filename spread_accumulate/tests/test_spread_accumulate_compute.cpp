@@ -49,14 +49,6 @@ std::vector<double> spread(SpreadFn run, const std::vector<double>& v,
     return S;
 }
 
-// The M x W column-major table T held row by row: element (i, c) at i*W + c.
-std::vector<double> byRows(const std::vector<double>& T, int32_t M, int32_t W) {
-    std::vector<double> rows(T.size());
-    for (int32_t i = 0; i < M; ++i)
-        for (int32_t c = 0; c < W; ++c) rows[size_t(i) * W + c] = T[i + size_t(c) * M];
-    return rows;
-}
-
 std::vector<double> spreadByRows(SpreadRowMajorFn run, const std::vector<double>& v,
                                  const std::vector<double>& rows, int32_t W, int32_t L) {
     std::vector<double> S(static_cast<size_t>(L), kNaN);  // cleared by the call
@@ -127,7 +119,7 @@ TEST(SpreadAccumulateCompute, DefinedResults) {
             });
             const int32_t M = static_cast<int32_t>(v.size());
             const int32_t W = static_cast<int32_t>(T.size() / v.size());
-            const std::vector<double> held = byRows(T, M, W);
+            const std::vector<double> held = mexkit_test::rowMajorCopy(T, M, W);
             onEveryPath(accumulateSharesRowMajorPaths, [&](Path, SpreadRowMajorFn run) {
                 EXPECT_TRUE(sameBits(c.expected, spreadByRows(run, v, held, W, c.L)))
                     << c.what << ", held row by row, " << pad << " rows in front";
@@ -442,7 +434,7 @@ void expectRowMajorCheckAgrees(const std::vector<double>& T, int32_t M, int32_t 
     ASSERT_EQ(T.size(), size_t(M) * size_t(W)) << what;
     const CheckResult expected =
         check(reference::checkShareTable, T, M, valueElements, L);
-    const std::vector<double> rows = byRows(T, M, W);
+    const std::vector<double> rows = mexkit_test::rowMajorCopy(T, M, W);
     onEveryPath(checkShareTableRowMajorPaths, [&](Path, CheckShareTableRowMajorFn run) {
         expectSameProblem(expected, checkByRows(run, rows, M, W, valueElements, L),
                           what.c_str());
@@ -450,7 +442,7 @@ void expectRowMajorCheckAgrees(const std::vector<double>& T, int32_t M, int32_t 
 }
 
 TEST(SpreadAccumulateCompute, RowMajorNoRowsOrNoLength) {
-    const std::vector<double> T = byRows(tableOf({{0, 0}, {0, -1}, {0, kNaN}, {0, 0.5}, {0, 0}}),
+    const std::vector<double> T = mexkit_test::rowMajorCopy(tableOf({{0, 0}, {0, -1}, {0, kNaN}, {0, 0.5}, {0, 0}}),
                                          5, 2);
     onEveryPath(accumulateSharesRowMajorPaths, [&](Path, SpreadRowMajorFn run) {
         std::vector<double> S(5, kNaN);
@@ -529,7 +521,7 @@ TEST(SpreadAccumulateCompute, RowMajorMatchesTheColumnMajorReference) {
     const auto compare = [&](int32_t M, int32_t W, int32_t L) {
         const RandomTable r = randomMatrix(M, W, L, seed++);
         const std::vector<double> expected = spread(reference::accumulateShares, r.v, r.T, L);
-        const std::vector<double> held = byRows(r.T, M, W);
+        const std::vector<double> held = mexkit_test::rowMajorCopy(r.T, M, W);
         onEveryPath(accumulateSharesRowMajorPaths, [&](Path, SpreadRowMajorFn run) {
             EXPECT_TRUE(sameBits(expected, spreadByRows(run, r.v, held, W, L)))
                 << "M = " << M << ", W = " << W << ", L = " << L;
@@ -654,7 +646,7 @@ TEST(SpreadAccumulateCompute, RowMajorCheckOfLargeTablesNamesTheFirstProblem) {
 TEST(SpreadAccumulateCompute, RowMajorEntriesRunTheChosenPaths) {
     const int32_t M = 257, W = 9;
     const RandomTable r = randomMatrix(M, W, 17, 4343);
-    const std::vector<double> held = byRows(r.T, M, W);
+    const std::vector<double> held = mexkit_test::rowMajorCopy(r.T, M, W);
     EXPECT_TRUE(sameBits(spreadByRows(accumulateSharesRowMajorPaths.bestFunction(), r.v, held, W,
                                       r.L),
                          spreadByRows(accumulateSharesRowMajor, r.v, held, W, r.L)));
